@@ -1,0 +1,24 @@
+// File-system primitives of the engine and the processor. Paths are UTF-8 throughout.
+#pragma once
+
+#include <cstdint>
+#include <cstdio>
+#include <string>
+
+// Opens a regular file for binary reading. Anything else (a folder, a FIFO, a device, a socket)
+// fails at once without blocking. Returns nullptr on any failure; the caller closes with fclose.
+std::FILE* WUDOpenFile(const std::string& path);
+
+// True when the path names an existing folder (links followed).
+bool WUDIsFolder(const std::string& path);
+
+// Raises the process's limit of open files towards the wanted count, within the hard limit.
+// Never lowers it. Returns the limit in force afterwards.
+long WUDRaiseOpenFileLimit(long wanted);
+
+// Full path of the loaded module (shared object or executable) that holds the given address;
+// empty when it cannot be found.
+std::string WUDModulePath(const void* addressInModule);
+
+// A seed for the engine's random generator, different on every call and every run.
+std::uint64_t WUDRandomSeed();
