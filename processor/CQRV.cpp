@@ -1,18 +1,80 @@
 #include "CQRV.h"
 
+#include "CPendingAnswer.h"
+#include "CQRVPaths.h"
 #include "WUDFiles.h"
+
+#include <xmmintrin.h>
 
 namespace
 {
 // Streamed and embedded samples keep their files open for as long as an instrument is loaded.
 constexpr long openFilesWanted = 2048;
+constexpr int settingsSaveDelayMs = 3000;
+// MXCSR flush-to-zero (bit 15) and denormals-are-zero (bit 6).
+constexpr unsigned int flushDenormalsBits = 0x8040;
+// Before a load job that is still running gives up, when the processor is destroyed.
+constexpr int shutdownWaitMs = 5000;
+constexpr int initialRenderFrames = 4096;
 } // namespace
 
 CQRV::CQRV() : juce::AudioProcessor(makeBuses())
 {
+    juce::PropertiesFile::Options options;
+    options.applicationName = "pluginsettings";
+    options.filenameSuffix = "dat";
+    options.folderName = "Orvel Sampler Player";
+    options.osxLibrarySubFolder = "Application Support";
+    options.commonToAllUsers = false;
+    options.ignoreCaseOfKeyNames = true;
+    options.doNotSave = false;
+    options.millisecondsBeforeSaving = settingsSaveDelayMs;
+    options.storageFormat = juce::PropertiesFile::storeAsBinary;
+    settings = std::make_unique<juce::PropertiesFile>(options);
+
+    // Blocks longer than this before the host's first prepareToPlay are rendered in parts.
+    renderBuffer.setSize(2 * outputPairs, initialRenderFrames);
+    clearMeters();
+    _mm_setcsr(_mm_getcsr() | flushDenormalsBits);
+
+    instrumentFolder.exchange(CQRVDefaultLibraryFolder(getPluginModulePath()));
+    pluginName = "Corvala";
+    vendorName = "Vollmarch";
+    const juce::String stored = settings->getValue(getLibraryKey(), {});
+    if (stored.isNotEmpty() && juce::File::isAbsolutePath(stored) && juce::File(stored).isDirectory())
+        instrumentFolder.exchange(stored);
+
+    juce::LookAndFeel::setDefaultLookAndFeel(&lookAndFeel);
+
+    instrument.setDelegate(this);
+    isLoading = false;
+    loadSucceeded = true;
+
+    setInstrumentFolder(instrumentFolder.get());
+    addParameters();
 }
 
-CQRV::~CQRV() = default;
+CQRV::~CQRV()
+{
+    if (settings != nullptr)
+        settings->saveIfNeeded();
+
+    // Stop loading before anything the job uses goes away: progress now cancels the load, a prompt
+    // answers empty, the end-of-load call is skipped and a job waiting for the message thread is
+    // released.
+    shuttingDown = true;
+    {
+        std::lock_guard<std::mutex> lock(pendingLock);
+        if (pendingAnswer != nullptr)
+            pendingAnswer->abandon();
+    }
+    sampleChooser.reset();
+    loadPool.removeAllJobs(true, shutdownWaitMs);
+
+    settings.reset();
+    if (&juce::LookAndFeel::getDefaultLookAndFeel() == &lookAndFeel)
+        juce::LookAndFeel::setDefaultLookAndFeel(nullptr);
+}
 
 juce::AudioProcessor::BusesProperties CQRV::makeBuses()
 {
@@ -22,22 +84,19 @@ juce::AudioProcessor::BusesProperties CQRV::makeBuses()
     return buses;
 }
 
+juce::String CQRV::getPluginModulePath()
+{
+    return juce::String::fromUTF8(WUDModulePath(reinterpret_cast<const void*>(&createPluginFilter)).c_str());
+}
+
+juce::String CQRV::getLibraryKey() const
+{
+    return vendorName + ":" + pluginName + ".instruments";
+}
+
 const juce::String CQRV::getName() const
 {
     return pluginName;
-}
-
-void CQRV::prepareToPlay(double, int)
-{
-}
-
-void CQRV::releaseResources()
-{
-}
-
-void CQRV::processBlock(juce::AudioBuffer<float>& buffer, juce::MidiBuffer&)
-{
-    buffer.clear();
 }
 
 double CQRV::getTailLengthSeconds() const
@@ -70,35 +129,9 @@ bool CQRV::hasEditor() const
     return false;
 }
 
-int CQRV::getNumPrograms()
+CEditorHooks* CQRV::getEditorHooks()
 {
-    return 1;
-}
-
-int CQRV::getCurrentProgram()
-{
-    return 0;
-}
-
-void CQRV::setCurrentProgram(int)
-{
-}
-
-const juce::String CQRV::getProgramName(int)
-{
-    return {};
-}
-
-void CQRV::changeProgramName(int, const juce::String&)
-{
-}
-
-void CQRV::getStateInformation(juce::MemoryBlock&)
-{
-}
-
-void CQRV::setStateInformation(const void*, int)
-{
+    return dynamic_cast<CEditorHooks*>(getActiveEditor());
 }
 
 juce::AudioProcessor* JUCE_CALLTYPE createPluginFilter()

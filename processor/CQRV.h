@@ -1,43 +1,150 @@
-// The plug-in's audio processor as hosts see it: sixteen stereo outputs, MIDI in, no MIDI out.
+// The plug-in's audio processor: owns the engine's instrument, the instrument library, the
+// per-user settings file, the look-and-feel and the one-thread pool that loads instruments, and
+// answers the engine's callbacks.
 #pragma once
 
-#include <juce_audio_processors/juce_audio_processors.h>
+#include "CEditorHooks.h"
+#include "CEditorRefresh.h"
+#include "CLookAndFeel.h"
+#include "CMidiMirror.h"
+#include "CSharedText.h"
+#include "MInstrument.h"
 
-class CQRV : public juce::AudioProcessor
+#include <atomic>
+#include <juce_audio_processors/juce_audio_processors.h>
+#include <memory>
+
+class CPendingAnswer;
+
+class CQRV : public juce::AudioProcessor, public juce::ListBoxModel, public WUDDelegate
 {
 public:
     static constexpr int outputPairs = 16;
+    static constexpr int meterCount = 34;
+    static constexpr int loadWaitMs = 1000;
 
     CQRV();
     ~CQRV() override;
 
+    // Block processing and transport.
     const juce::String getName() const override;
     void prepareToPlay(double sampleRate, int samplesPerBlock) override;
     void releaseResources() override;
     void processBlock(juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi) override;
     using juce::AudioProcessor::processBlock;
-
+    void reset() override;
     double getTailLengthSeconds() const override;
     bool acceptsMidi() const override;
     bool producesMidi() const override;
     bool isBusesLayoutSupported(const BusesLayout& layout) const override;
-
     juce::AudioProcessorEditor* createEditor() override;
     bool hasEditor() const override;
 
+    // Library and programs.
     int getNumPrograms() override;
     int getCurrentProgram() override;
     void setCurrentProgram(int index) override;
     const juce::String getProgramName(int index) override;
     void changeProgramName(int index, const juce::String& name) override;
+    int getNumRows() override;
+    void paintListBoxItem(int row, juce::Graphics& g, int width, int height, bool selected) override;
+    void listBoxItemDoubleClicked(int row, const juce::MouseEvent& event) override;
+    void setInstrumentFolder(const juce::String& folder);
+    juce::String getInstrumentFolder() const { return instrumentFolder.get(); }
+    juce::StringArray getInstrumentPaths() const;
+    juce::String getInstrumentName(const juce::String& path) const;
 
+    // State.
     void getStateInformation(juce::MemoryBlock& destination) override;
     void setStateInformation(const void* data, int sizeInBytes) override;
 
-private:
-    static BusesProperties makeBuses();
+    // Loading.
+    void loadInstrument(int index, juce::String path, juce::MemoryBlock state, bool restoreState);
+    bool isLoadingInstrument() const { return isLoading.load(); }
+    // True while a load or restore is queued or running: group records may be rebuilt meanwhile.
+    bool hasPendingJobs() const { return jobsQueued.load() != jobsFinished.load(); }
+    bool didLoadSucceed() const { return loadSucceeded.load(); }
+    juce::String getLoadedPath() const { return loadedPath.get(); }
+    juce::String getRequestedPath() const { return requestedPath.get(); }
 
-    juce::String pluginName{"Corvala"};
+    // Engine callbacks.
+    bool loadProgress(float fraction, const std::string& groupName, const std::string& sampleName) override;
+    void activeGroupsChanged() override;
+    void locateSampleFolder(const std::string& path, char answer[512]) override;
+    void parametersChanged() override;
+
+    // Peak levels for the editor's meters: 32 channels, then the maxima of the left and right channels.
+    float getMeterLevel(int index) const;
+    void clearMeters();
+    CMidiMirror& getMidiMirror() { return midiMirror; }
+
+    MInstrument& getInstrument() { return instrument; }
+    // Has an open editor re-read its controls, later, on the message thread. Safe from any thread.
+    void requestEditorRefresh() { editorRefresh.triggerAsyncUpdate(); }
+    juce::PropertiesFile* getSettings() { return settings.get(); }
+    juce::String getLibraryKey() const;
+
+    // Full path of the module that holds the plug-in; empty when it cannot be found.
+    static juce::String getPluginModulePath();
+
+private:
+    friend class CLoadJob;
+    friend class CRestoreJob;
+
+    static BusesProperties makeBuses();
+    void addParameters();
+    CEditorHooks* getEditorHooks();
+    void loadInstrumentJob(const juce::String& path, int index, const juce::MemoryBlock& state);
+    void restoreState(const juce::MemoryBlock& rest);
+    juce::uint64 noteJobQueued(const juce::String& path, const juce::MemoryBlock& rest);
+    void noteJobFinished(juce::uint64 job);
+    void instrumentLoaded();
+    void locateMissingSample(const juce::String& path, const std::shared_ptr<CPendingAnswer>& request);
+    bool waitForAnswer(const std::shared_ptr<CPendingAnswer>& request);
+    void renderIntoBuses(juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi);
+    void followHostTempo();
+
+    MInstrument instrument;
+    juce::String vendorName;
+    juce::String pluginName;
+    juce::StringArray instrumentPaths;
+    juce::HashMap<juce::String, juce::String> instrumentNames;
+    // Guards the library list and names while a rescan rebuilds them on another thread.
+    juce::CriticalSection libraryLock;
+    CSharedText loadedPath;
+    std::atomic<int> currentProgram{-1};
+    CSharedText requestedPath;
+    std::atomic<bool> isLoading{false};
+    std::atomic<bool> loadSucceeded{true};
+    std::unique_ptr<juce::PropertiesFile> settings;
+    CLookAndFeel lookAndFeel;
+    CSharedText instrumentFolder;
+    std::atomic<float> meterLevels[meterCount];
+    CMidiMirror midiMirror;
+
+    // Set while a load job runs: prepareToPlay then only records the rate and reset does nothing.
+    std::atomic<bool> loadRunning{false};
+    std::atomic<double> hostSampleRate{44100.0};
+    // Set first thing in the destructor: loads cancel, prompts answer empty, waits are released.
+    std::atomic<bool> shuttingDown{false};
+    // The newest queued load or restore, so that a state saved before it runs names what it will
+    // produce. Jobs count up as they are queued and as they finish; the pool runs them in order.
+    std::mutex requestLock;
+    juce::String pendingPath;
+    juce::MemoryBlock pendingRest;
+    std::atomic<juce::uint64> jobsQueued{0};
+    std::atomic<juce::uint64> jobsFinished{0};
+
+    std::mutex pendingLock;
+    std::shared_ptr<CPendingAnswer> pendingAnswer;
+    std::unique_ptr<juce::FileChooser> sampleChooser;
+
+    CEditorRefresh editorRefresh{*this};
+
+    // Output pairs rendered here first, then copied to the buses the host enabled.
+    juce::AudioBuffer<float> renderBuffer;
+
+    juce::ThreadPool loadPool{1};
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(CQRV)
 };

@@ -1,0 +1,265 @@
+// Background loading: every load goes through loadInstrument and runs on the one pool thread
+// with audio processing suspended; the engine reports back through the delegate operations.
+#include "CQRV.h"
+
+#include "CPendingAnswer.h"
+#include "CQRVPaths.h"
+
+namespace
+{
+constexpr int answerBufferBytes = 512;
+
+bool hasDisplay()
+{
+    const char* display = std::getenv("DISPLAY");
+    return display != nullptr && display[0] != '\0' &&
+           juce::Desktop::getInstance().getDisplays().getPrimaryDisplay() != nullptr;
+}
+} // namespace
+
+class CLoadJob : public juce::ThreadPoolJob
+{
+public:
+    CLoadJob(CQRV& owner, juce::uint64 jobNumber, juce::String pathToLoad, int libraryIndex,
+             juce::MemoryBlock stateToRestore)
+        : juce::ThreadPoolJob("load instrument"), processor(owner), number(jobNumber), path(std::move(pathToLoad)),
+          index(libraryIndex), state(std::move(stateToRestore))
+    {
+    }
+
+    JobStatus runJob() override
+    {
+        processor.loadInstrumentJob(path, index, state);
+        processor.noteJobFinished(number);
+        return jobHasFinished;
+    }
+
+private:
+    CQRV& processor;
+    const juce::uint64 number;
+    const juce::String path;
+    const int index;
+    const juce::MemoryBlock state;
+};
+
+class CRestoreJob : public juce::ThreadPoolJob
+{
+public:
+    CRestoreJob(CQRV& owner, juce::uint64 jobNumber, juce::MemoryBlock stateToRestore)
+        : juce::ThreadPoolJob("restore state"), processor(owner), number(jobNumber), state(std::move(stateToRestore))
+    {
+    }
+
+    JobStatus runJob() override
+    {
+        processor.restoreState(state);
+        processor.noteJobFinished(number);
+        return jobHasFinished;
+    }
+
+private:
+    CQRV& processor;
+    const juce::uint64 number;
+    const juce::MemoryBlock state;
+};
+
+juce::uint64 CQRV::noteJobQueued(const juce::String& path, const juce::MemoryBlock& rest)
+{
+    std::lock_guard<std::mutex> lock(requestLock);
+    pendingPath = path;
+    pendingRest = rest;
+    return ++jobsQueued;
+}
+
+void CQRV::noteJobFinished(juce::uint64 job)
+{
+    std::lock_guard<std::mutex> lock(requestLock);
+    jobsFinished = job;
+}
+
+
+void CQRV::loadInstrument(int index, juce::String path, juce::MemoryBlock state, bool restore)
+{
+    if (shuttingDown)
+        return;
+    {
+        const juce::ScopedLock lock(libraryLock);
+        if (index < 0 || index >= instrumentPaths.size() || path.isNotEmpty())
+        {
+            for (int i = 0; i < instrumentPaths.size(); ++i)
+                if (instrumentPaths[i].equalsIgnoreCase(path))
+                {
+                    index = i;
+                    break;
+                }
+        }
+        else
+            path = instrumentPaths[index];
+    }
+
+    if (path.isEmpty() || path == requestedPath.get())
+    {
+        if (restore && state.getSize() > 0)
+        {
+            const auto job = noteJobQueued(path, state);
+            loadPool.addJob(new CRestoreJob(*this, job, std::move(state)), true);
+        }
+        return;
+    }
+
+    std::string unused;
+    const auto colour = juce::Colour(MInstrument::peekFile(path.toStdString(), unused, true));
+    isLoading = true;
+    requestedPath.exchange(path);
+    const auto job = noteJobQueued(path, state);
+
+    if (auto* hooks = getEditorHooks())
+    {
+        hooks->setLoadingColour(colour);
+        hooks->showLoadingOverlay(loadWaitMs);
+    }
+
+    loadPool.removeAllJobs(false, loadWaitMs);
+    loadPool.addJob(new CLoadJob(*this, job, path, index, std::move(state)), true);
+}
+
+void CQRV::loadInstrumentJob(const juce::String& path, int index, const juce::MemoryBlock& state)
+{
+    juce::MessageManager::callAsync([] { juce::MouseCursor::showWaitCursor(); });
+    loadRunning = true;
+    suspendProcessing(true);
+
+    const bool succeeded = instrument.loadFile(path.toStdString());
+    // The host may have changed the rate while the load ran; zones derive their values from it.
+    const double rate = hostSampleRate.load();
+    instrument.setSampleRate(static_cast<float>(rate));
+    if (succeeded)
+    {
+        loadedPath.exchange(path);
+        currentProgram = index;
+        restoreState(state);
+    }
+    loadSucceeded = succeeded;
+
+    suspendProcessing(false);
+    loadRunning = false;
+    if (hostSampleRate.load() != rate)
+        instrument.setSampleRate(static_cast<float>(hostSampleRate.load()));
+    juce::MessageManager::callAsync([] { juce::MouseCursor::hideWaitCursor(); });
+    isLoading = false;
+
+    if (shuttingDown || getActiveEditor() == nullptr)
+        return;
+    auto request = std::make_shared<CPendingAnswer>();
+    juce::MessageManager::callAsync([this, request] {
+        if (request->isAbandoned())
+            return;
+        instrumentLoaded();
+        request->answer({});
+    });
+    waitForAnswer(request);
+}
+
+void CQRV::instrumentLoaded()
+{
+    auto* hooks = getEditorHooks();
+    if (hooks != nullptr)
+        hooks->hideLoadingOverlay();
+    if (loadSucceeded)
+    {
+        if (hooks != nullptr)
+            hooks->applyInstrumentLayout();
+        updateHostDisplay();
+        return;
+    }
+    juce::NativeMessageBox::showMessageBoxAsync(juce::MessageBoxIconType::InfoIcon, pluginName,
+                                                "Unable to load this instrument: " + requestedPath.get());
+}
+
+bool CQRV::waitForAnswer(const std::shared_ptr<CPendingAnswer>& request)
+{
+    {
+        std::lock_guard<std::mutex> lock(pendingLock);
+        if (shuttingDown)
+            return false;
+        pendingAnswer = request;
+    }
+    request->waitForAnswer();
+    std::lock_guard<std::mutex> lock(pendingLock);
+    if (pendingAnswer == request)
+        pendingAnswer.reset();
+    return !request->isAbandoned();
+}
+
+bool CQRV::loadProgress(float fraction, const std::string&, const std::string&)
+{
+    if (shuttingDown)
+        return false;
+    if (auto* hooks = getEditorHooks())
+        hooks->postLoadingProgress(fraction);
+    return true;
+}
+
+void CQRV::activeGroupsChanged()
+{
+    requestEditorRefresh();
+}
+
+void CQRV::parametersChanged()
+{
+    requestEditorRefresh();
+}
+
+void CQRV::locateSampleFolder(const std::string& path, char answer[512])
+{
+    answer[0] = '\0';
+    if (shuttingDown)
+        return;
+    auto request = std::make_shared<CPendingAnswer>();
+    const juce::String samplePath = juce::String::fromUTF8(path.c_str());
+    juce::MessageManager::callAsync([this, request, samplePath] {
+        if (!request->isAbandoned())
+            locateMissingSample(samplePath, request);
+    });
+    if (!waitForAnswer(request))
+        return;
+    // An answer that does not fit is not cut: a cut path would name another file.
+    const juce::String found = request->waitForAnswer();
+    const size_t bytes = found.getNumBytesAsUTF8();
+    if (bytes == 0 || bytes >= static_cast<size_t>(answerBufferBytes))
+        return;
+    std::memcpy(answer, found.toRawUTF8(), bytes);
+    answer[bytes] = '\0';
+}
+
+void CQRV::locateMissingSample(const juce::String& path, const std::shared_ptr<CPendingAnswer>& request)
+{
+    const juce::String root = settings->getValue("missing folder", {});
+    const juce::String name = CQRVFileNameOf(path);
+
+    juce::String found = CQRVFindFileInFolders(CQRVParentOf(path), name);
+    if (found.isEmpty() && root.isNotEmpty())
+        found = CQRVFindFileInFolders(root, name);
+    if (found.isNotEmpty() || !hasDisplay())
+    {
+        request->answer(found);
+        return;
+    }
+
+    const juce::File start = juce::File::isAbsolutePath(root) ? juce::File(root) : juce::File();
+    sampleChooser = std::make_unique<juce::FileChooser>("Locate Sample Folder for " + name, start, "*", true);
+    sampleChooser->launchAsync(juce::FileBrowserComponent::openMode | juce::FileBrowserComponent::canSelectDirectories,
+                               [this, request, name](const juce::FileChooser& chooser) {
+                                   if (request->isAbandoned())
+                                       return;
+                                   const auto results = chooser.getResults();
+                                   if (results.isEmpty())
+                                   {
+                                       request->answer({});
+                                       return;
+                                   }
+                                   const juce::String folder = results.getFirst().getFullPathName();
+                                   settings->setValue("missing folder", folder);
+                                   request->answer(CQRVFindFileInFolders(folder, name));
+                               });
+}

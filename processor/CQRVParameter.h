@@ -1,0 +1,54 @@
+// Host parameters. Each writes one field of the instrument's or a group's settings record, asks
+// the engine to recompute what depends on it, and has the open editor refresh its controls.
+#pragma once
+
+#include <juce_audio_processors/juce_audio_processors.h>
+
+class CQRV;
+
+// A float field of the instrument's settings record.
+class CQRVParameter : public juce::AudioParameterFloat
+{
+public:
+    CQRVParameter(CQRV* processor, int id, const juce::String& name, const juce::String& label, float start, float end,
+                  float defaultValue, float* target);
+
+protected:
+    void valueChanged(float newValue) override;
+
+private:
+    float* target;
+    CQRV* processor;
+    // The host sees "Glide Time" in seconds; the engine reads the field as milliseconds.
+    float scale;
+};
+
+// An on/off field of the instrument's settings record, stored as 0 or 1.
+class CQRVBoolParameter : public juce::AudioParameterBool
+{
+public:
+    CQRVBoolParameter(CQRV* processor, int id, const juce::String& name, bool defaultValue, int* target);
+
+protected:
+    void valueChanged(bool newValue) override;
+
+private:
+    int* target;
+    CQRV* processor;
+};
+
+// A float field of one group's settings record; the field is named by the last number of the
+// identifier ("<group index> <kind>").
+class CQRVGroupParameter : public juce::AudioParameterFloat
+{
+public:
+    CQRVGroupParameter(CQRV* processor, int kind, const juce::String& name, const juce::String& label, float start,
+                       float end, float defaultValue, int groupIndex);
+
+protected:
+    void valueChanged(float newValue) override;
+
+private:
+    CQRV* processor;
+    int groupIndex;
+};

@@ -1,0 +1,77 @@
+#include "CQRVPaths.h"
+
+namespace
+{
+int lastSeparator(const juce::String& path)
+{
+    return juce::jmax(path.lastIndexOfChar('\\'), path.lastIndexOfChar('/'));
+}
+
+bool isSearchableFolder(const juce::File& folder)
+{
+    return folder.isDirectory() && folder != juce::File("/");
+}
+} // namespace
+
+juce::String CQRVFileNameOf(const juce::String& path)
+{
+    return path.substring(lastSeparator(path) + 1);
+}
+
+juce::String CQRVParentOf(const juce::String& path)
+{
+    const int separator = lastSeparator(path);
+    return separator < 0 ? juce::String() : path.substring(0, separator);
+}
+
+juce::String CQRVDefaultLibraryFolder(const juce::String& modulePath)
+{
+    if (modulePath.isEmpty())
+        return {};
+    juce::File plugin(modulePath);
+    // X.vst3/Contents/x86_64-linux/X.so: the bundle is the plug-in file.
+    const juce::File contents = plugin.getParentDirectory().getParentDirectory();
+    if (plugin.getParentDirectory().getFileName().endsWith("-linux") && contents.getFileName() == "Contents" &&
+        contents.getParentDirectory().getFileName().endsWithIgnoreCase(".vst3"))
+        plugin = contents.getParentDirectory();
+    return plugin.getParentDirectory().getFullPathName() + juce::File::getSeparatorString() +
+           plugin.getFileNameWithoutExtension() + ".instruments";
+}
+
+juce::String CQRVFindFileInFolders(const juce::String& searchPath, const juce::String& fileName)
+{
+    if (fileName.isEmpty())
+        return {};
+    juce::FileSearchPath folders(searchPath);
+    for (int i = 0; i < folders.getNumPaths(); ++i)
+    {
+        const juce::File folder = folders[i];
+        if (!isSearchableFolder(folder))
+            continue;
+        const auto found = folder.findChildFiles(juce::File::findFiles, true, fileName,
+                                                 juce::File::FollowSymlinks::noCycles);
+        for (const auto& file : found)
+            if (file.existsAsFile())
+                return file.getFullPathName();
+    }
+    return {};
+}
+
+juce::StringArray CQRVFindInstrumentFiles(const juce::String& folderText)
+{
+    juce::StringArray paths;
+    juce::FileSearchPath folders(folderText);
+    for (int i = 0; i < folders.getNumPaths(); ++i)
+    {
+        const juce::File folder = folders[i];
+        if (!isSearchableFolder(folder))
+            continue;
+        for (const auto& file :
+             folder.findChildFiles(juce::File::findFiles, true, "*.wud", juce::File::FollowSymlinks::noCycles))
+            if (file.existsAsFile())
+                paths.add(file.getFullPathName());
+    }
+    std::sort(paths.begin(), paths.end(),
+              [](const juce::String& a, const juce::String& b) { return a.compareNatural(b, false) < 0; });
+    return paths;
+}
