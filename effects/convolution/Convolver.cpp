@@ -123,23 +123,35 @@ void Convolver::process(const float* input, float* output, size_t len)
             startBlock();
 
         // All input first: the caller may pass the same array for output.
-        float* block = inputBlock.get() + partSize;
-        std::copy(input + processed, input + processed + n, block + inputFill);
-        // Partition 0 times the block so far: taps before the block's start meet the zeros in
-        // front of it, which lets the product start on a multiple of 8 taps.
-        const float* taps = headTaps.get();
+        std::copy(input + processed, input + processed + n, inputBlock.get() + partSize + inputFill);
         for (size_t k = 0; k < n; ++k)
-        {
-            const size_t pos = inputFill + k;
-            const size_t first = (partSize - 1 - pos) & ~size_t(7);
-            output[processed + k] =
-                blockOutput[pos] + dotProduct(taps + first, inputBlock.get() + first + pos + 1, partSize - first);
-        }
+            output[processed + k] = blockOutput[inputFill + k] + headProduct(inputFill + k);
         inputFill += n;
         processed += n;
         if (inputFill == partSize)
             finishBlock();
     }
+}
+
+float Convolver::processSample(float x)
+{
+    if (partCount == 0)
+        return 0.0f;
+    if (inputFill == 0)
+        startBlock();
+    inputBlock[partSize + inputFill] = x;
+    const float y = blockOutput[inputFill] + headProduct(inputFill);
+    if (++inputFill == partSize)
+        finishBlock();
+    return y;
+}
+
+// Partition 0 times the block up to position pos. Taps before the block's start meet the zeros in
+// front of it, which lets the product start on a multiple of 8 taps.
+float Convolver::headProduct(size_t pos) const
+{
+    const size_t first = (partSize - 1 - pos) & ~size_t(7);
+    return dotProduct(headTaps.get() + first, inputBlock.get() + first + pos + 1, partSize - first);
 }
 
 void Convolver::transformInputBlock(const float* block)

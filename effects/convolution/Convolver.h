@@ -31,6 +31,8 @@ public:
     bool init(size_t blockSize, const float* ir, size_t irLen);
     // Any number of samples; input and output may be the same array. Never allocates.
     void process(const float* input, float* output, size_t len);
+    // One sample: the same as process with len 1, without the loop.
+    float processSample(float x);
     void reset();
 
     size_t getPartSize() const { return partSize; }
@@ -38,6 +40,7 @@ public:
 
 private:
     void processWholeBlock(const float* input, float* output);
+    float headProduct(size_t pos) const;
     void startBlock();
     void finishBlock();
     void transformInputBlock(const float* block);

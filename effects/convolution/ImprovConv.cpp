@@ -73,7 +73,25 @@ bool ImprovConv::init(size_t blockSize, const float* ir, size_t irLen)
     return true;
 }
 
-void ImprovConv::process(const float* input, float* output) { process(input, output, 1); }
+void ImprovConv::process(const float* input, float* output)
+{
+    const float x = input[0];
+    float y = headStage.processSample(x);
+    if (tailBlockInput.isEmpty())
+    {
+        output[0] = y;
+        return;
+    }
+    if (!firstTailReady.isEmpty())
+        y += firstTailReady[readyPos];
+    if (!secondTailReady.isEmpty())
+        y += secondTailReady[readyPos];
+    output[0] = y;
+    ++readyPos;
+    tailBlockInput[tailBlockFill++] = x;
+    if (tailBlockFill % headSize == 0)
+        endHeadBlock();
+}
 
 void ImprovConv::process(const float* input, float* output, size_t len)
 {
@@ -98,26 +116,34 @@ void ImprovConv::process(const float* input, float* output, size_t len)
         tailBlockFill += n;
         done += n;
 
-        if (!firstTailReady.isEmpty() && tailBlockFill % headSize == 0)
-        {
-            const size_t start = tailBlockFill - headSize;
-            firstTailStage.process(tailBlockInput.get() + start, firstTailOut.get() + start, headSize);
-            if (tailBlockFill == tailSize)
-                swap(firstTailReady, firstTailOut);
-        }
-        if (!secondTailReady.isEmpty() && tailBlockFill == tailSize && secondTailInput.getSize() == tailSize &&
-            secondTailOut.getSize() == tailSize)
-        {
-            waitForTail();
-            swap(secondTailReady, secondTailOut);
-            secondTailInput.assign(tailBlockInput);
-            processTail();
-        }
+        if (tailBlockFill % headSize == 0)
+            endHeadBlock();
+    }
+}
+
+// Feeds the head block just completed to the tail stages, and at the end of a tail block hands
+// their outputs over to be played.
+void ImprovConv::endHeadBlock()
+{
+    if (!firstTailReady.isEmpty())
+    {
+        const size_t start = tailBlockFill - headSize;
+        firstTailStage.process(tailBlockInput.get() + start, firstTailOut.get() + start, headSize);
         if (tailBlockFill == tailSize)
-        {
-            tailBlockFill = 0;
-            readyPos = 0;
-        }
+            swap(firstTailReady, firstTailOut);
+    }
+    if (!secondTailReady.isEmpty() && tailBlockFill == tailSize && secondTailInput.getSize() == tailSize &&
+        secondTailOut.getSize() == tailSize)
+    {
+        waitForTail();
+        swap(secondTailReady, secondTailOut);
+        secondTailInput.assign(tailBlockInput);
+        processTail();
+    }
+    if (tailBlockFill == tailSize)
+    {
+        tailBlockFill = 0;
+        readyPos = 0;
     }
 }
 

@@ -45,6 +45,8 @@ protected:
     virtual void processTail();
     virtual void waitForTail() {}
 
+    void endHeadBlock();
+
     size_t headSize = 0; // block of the head and first tail stage
     size_t tailSize = 0; // block of the second tail stage and length of the tail buffers
     Convolver headStage;      // impulse values 0 .. tailSize - 1

@@ -130,6 +130,9 @@ QRV_AVX2 void macAvx2(float* re, float* im, const float* reA, const float* imA, 
         _mm256_storeu_ps(re + k, r);
         _mm256_storeu_ps(im + k, i);
     }
+    // Clean upper register halves before any SSE code runs, or every SSE instruction after this
+    // pays for merging them.
+    _mm256_zeroupper();
     macSse(re + k, im + k, reA + k, imA + k, reB + k, imB + k, len - k);
 }
 
@@ -193,6 +196,7 @@ QRV_AVX2 void sumProductsAvx2(float* re, float* im, const float* const* reA, con
         _mm256_storeu_ps(re + k + 8, _mm256_sub_ps(rr1, ii1));
         _mm256_storeu_ps(im + k + 8, _mm256_add_ps(ri1, ir1));
     }
+    _mm256_zeroupper();
     sumProductsScalar(re, im, reA, imA, reB, imB, count, k, len);
 }
 
