@@ -1,6 +1,8 @@
 #include "R4Fft.h"
 
+#include <bit>
 #include <cmath>
+#include <emmintrin.h>
 #include <numbers>
 
 namespace audiofft
@@ -9,85 +11,142 @@ namespace audiofft
 namespace
 {
 
-// One radix-4 decimation-in-frequency butterfly on four complex values a quarter apart. The
-// outputs go out in bit-reversed order (sum, then the bins of twice, once and three times the
-// twiddle), so that radix-4 and radix-2 stages mix freely and one bit reversal ends the transform.
-template <bool Backward, bool Twiddled>
-inline void butterfly(double* a0, double* a1, double* a2, double* a3, const double* w)
-{
-    const double t0r = a0[0] + a2[0], t0i = a0[1] + a2[1];
-    const double t1r = a0[0] - a2[0], t1i = a0[1] - a2[1];
-    const double t2r = a1[0] + a3[0], t2i = a1[1] + a3[1];
-    const double t3r = a1[0] - a3[0], t3i = a1[1] - a3[1];
+// One complex value (re, im) per SSE2 register: the x86-64 baseline, so no dispatch is needed.
+using Complex = __m128d;
 
-    a0[0] = t0r + t2r;
-    a0[1] = t0i + t2i;
-    double y1r = t0r - t2r, y1i = t0i - t2i;
-    // Forward: y2 = t1 - i t3, y3 = t1 + i t3; backward the other way round.
-    double y2r, y2i, y3r, y3i;
-    if constexpr (Backward)
-    {
-        y2r = t1r - t3i, y2i = t1i + t3r;
-        y3r = t1r + t3i, y3i = t1i - t3r;
-    }
-    else
-    {
-        y2r = t1r + t3i, y2i = t1i - t3r;
-        y3r = t1r - t3i, y3i = t1i + t3r;
-    }
-    if constexpr (Twiddled)
-    {
-        // w holds w^j, w^2j, w^3j; the backward transform uses their conjugates.
-        const double s = Backward ? -1.0 : 1.0;
-        const double w1r = w[0], w1i = s * w[1], w2r = w[2], w2i = s * w[3], w3r = w[4], w3i = s * w[5];
-        const double r1 = y1r * w2r - y1i * w2i, i1 = y1r * w2i + y1i * w2r;
-        const double r2 = y2r * w1r - y2i * w1i, i2 = y2r * w1i + y2i * w1r;
-        const double r3 = y3r * w3r - y3i * w3i, i3 = y3r * w3i + y3i * w3r;
-        y1r = r1, y1i = i1, y2r = r2, y2i = i2, y3r = r3, y3i = i3;
-    }
-    a1[0] = y1r;
-    a1[1] = y1i;
-    a2[0] = y2r;
-    a2[1] = y2i;
-    a3[0] = y3r;
-    a3[1] = y3i;
+inline Complex load(const double* p) { return _mm_loadu_pd(p); }
+inline void store(double* p, Complex v) { _mm_storeu_pd(p, v); }
+inline Complex swapParts(Complex v) { return _mm_shuffle_pd(v, v, 1); }
+inline Complex conjugate(Complex v) { return _mm_xor_pd(v, _mm_set_pd(-0.0, 0.0)); }
+
+// v * w, with w given as (wr, wr) and (-wi, wi).
+inline Complex multiply(Complex v, Complex wRe, Complex wIm) 
+{
+    return _mm_add_pd(_mm_mul_pd(v, wRe), _mm_mul_pd(swapParts(v), wIm));
 }
 
-template <bool Backward>
-void runStages(double* x, size_t count, const double* twiddles)
+inline void radix2Stage(double* x, size_t count)
 {
+    for (size_t start = 0; start < count; start += 2)
+    {
+        double* p = x + 2 * start;
+        const Complex a = load(p), b = load(p + 2);
+        store(p, _mm_add_pd(a, b));
+        store(p + 2, _mm_sub_pd(a, b));
+    }
+}
+
+// One radix-4 decimation-in-frequency butterfly of the inverse transform, on four complex values
+// a quarter apart. The outputs go out in bit-reversed order (sum, then the bins of twice, once and
+// three times the twiddle), so that radix-4 and radix-2 stages mix freely and one bit reversal
+// ends the transform. w holds w^j, w^2j, w^3j (see multiply), conjugated here by flipping the sign
+// of their second pairs.
+template <bool Twiddled>
+inline void butterflyBackward(double* a0, double* a1, double* a2, double* a3, const double* w)
+{
+    const Complex x0 = load(a0), x1 = load(a1), x2 = load(a2), x3 = load(a3);
+    const Complex t0 = _mm_add_pd(x0, x2), t1 = _mm_sub_pd(x0, x2);
+    const Complex t2 = _mm_add_pd(x1, x3), t3 = _mm_sub_pd(x1, x3);
+    const Complex rotated = _mm_xor_pd(swapParts(t3), _mm_set_pd(0.0, -0.0)); // i t3
+    Complex y1 = _mm_sub_pd(t0, t2), y2 = _mm_add_pd(t1, rotated), y3 = _mm_sub_pd(t1, rotated);
+    if constexpr (Twiddled)
+    {
+        const Complex flip = _mm_set1_pd(-0.0);
+        y2 = multiply(y2, load(w), _mm_xor_pd(load(w + 2), flip));
+        y1 = multiply(y1, load(w + 4), _mm_xor_pd(load(w + 6), flip));
+        y3 = multiply(y3, load(w + 8), _mm_xor_pd(load(w + 10), flip));
+    }
+    store(a0, _mm_add_pd(t0, t2));
+    store(a1, y1);
+    store(a2, y2);
+    store(a3, y3);
+}
+
+// The inverse transform: radix-4 stages from the whole length down, then a radix-2 stage when the
+// length is an odd power of two; the output comes out in bit-reversed order. The stage tables are
+// stored smallest first, so this walks them from the end.
+void runStagesBackward(double* x, size_t count, const double* stageTablesEnd)
+{
+    const double* twiddles = stageTablesEnd;
     size_t length = count;
     for (; length >= 4; length /= 4)
+    {
+        const size_t quarter = length / 4;
+        twiddles -= 12 * quarter;
+        for (size_t start = 0; start < count; start += length)
+        {
+            double* p = x + 2 * start;
+            butterflyBackward<false>(p, p + 2 * quarter, p + 4 * quarter, p + 6 * quarter, nullptr);
+        }
+        for (size_t j = 1; j < quarter; ++j)
+        {
+            const double* w = twiddles + 12 * j;
+            for (size_t start = j; start < count; start += length)
+            {
+                double* p = x + 2 * start;
+                butterflyBackward<true>(p, p + 2 * quarter, p + 4 * quarter, p + 6 * quarter, w);
+            }
+        }
+    }
+    if (length == 2)
+        radix2Stage(x, count);
+}
+
+// The forward transform is the transpose of the stages above (the DFT matrix is symmetric): it
+// takes its input in bit-reversed order, runs the stages from the smallest up with the twiddles
+// applied before each butterfly, and leaves the output in natural order.
+template <bool Twiddled>
+inline void butterflyForward(double* a0, double* a1, double* a2, double* a3, const double* w)
+{
+    Complex u0 = load(a0), u1 = load(a1), u2 = load(a2), u3 = load(a3);
+    if constexpr (Twiddled)
+    {
+        u1 = multiply(u1, load(w + 4), load(w + 6));
+        u2 = multiply(u2, load(w), load(w + 2));
+        u3 = multiply(u3, load(w + 8), load(w + 10));
+    }
+    const Complex s0 = _mm_add_pd(u0, u1), s1 = _mm_sub_pd(u0, u1);
+    const Complex s2 = _mm_add_pd(u2, u3), s3 = _mm_sub_pd(u2, u3);
+    const Complex rotated = conjugate(swapParts(s3)); // -i s3
+    store(a0, _mm_add_pd(s0, s2));
+    store(a1, _mm_add_pd(s1, rotated));
+    store(a2, _mm_sub_pd(s0, s2));
+    store(a3, _mm_sub_pd(s1, rotated));
+}
+
+void runStagesForward(double* x, size_t count, const double* twiddles)
+{
+    size_t length = 4;
+    if (std::countr_zero(count) % 2 == 1)
+    {
+        radix2Stage(x, count);
+        length = 8;
+    }
+    for (; length <= count; length *= 4)
     {
         const size_t quarter = length / 4;
         for (size_t start = 0; start < count; start += length)
         {
             double* p = x + 2 * start;
-            butterfly<Backward, false>(p, p + 2 * quarter, p + 4 * quarter, p + 6 * quarter, nullptr);
+            butterflyForward<false>(p, p + 2 * quarter, p + 4 * quarter, p + 6 * quarter, nullptr);
         }
         for (size_t j = 1; j < quarter; ++j)
         {
-            const double* w = twiddles + 6 * j;
+            const double* w = twiddles + 12 * j;
             for (size_t start = j; start < count; start += length)
             {
                 double* p = x + 2 * start;
-                butterfly<Backward, true>(p, p + 2 * quarter, p + 4 * quarter, p + 6 * quarter, w);
+                butterflyForward<true>(p, p + 2 * quarter, p + 4 * quarter, p + 6 * quarter, w);
             }
         }
-        twiddles += 6 * quarter;
+        twiddles += 12 * quarter;
     }
-    if (length == 2)
-    {
-        for (size_t start = 0; start < count; start += 2)
-        {
-            double* p = x + 2 * start;
-            const double ar = p[0], ai = p[1];
-            p[0] = ar + p[2];
-            p[1] = ai + p[3];
-            p[2] = ar - p[2];
-            p[3] = ai - p[3];
-        }
-    }
+}
+
+inline void storeBin(float* re, float* im, size_t k, Complex v)
+{
+    re[k] = float(_mm_cvtsd_f64(v));
+    im[k] = float(_mm_cvtsd_f64(_mm_unpackhi_pd(v, v)));
 }
 
 bool isPowerOfTwo(size_t n) { return n != 0 && (n & (n - 1)) == 0; }
@@ -110,145 +169,106 @@ void R4Fft::init(size_t n)
     const size_t count = n / 2; // complex points
     constexpr double twoPi = 2.0 * std::numbers::pi;
 
-    size_t bits = 0;
-    while ((size_t(1) << bits) < count)
-        ++bits;
+    const int bits = std::countr_zero(count);
+    workIndex.resize(count);
     for (size_t i = 0; i < count; ++i)
     {
         size_t j = 0;
-        for (size_t b = 0; b < bits; ++b)
+        for (int b = 0; b < bits; ++b)
             j |= ((i >> b) & 1) << (bits - 1 - b);
-        if (i < j)
-        {
-            workIndex.push_back(int32_t(i));
-            workIndex.push_back(int32_t(j));
-        }
+        workIndex[i] = int32_t(j);
     }
 
+    // Twiddles as (wr, wr, -wi, wi), the form multiply takes: for every radix-4 stage, smallest
+    // first, w^j, w^2j and w^3j for j below a quarter of its length; then the split step's.
+    auto addTwiddle = [this](double angle)
+    {
+        const double wr = std::cos(angle), wi = -std::sin(angle);
+        trigTable.insert(trigTable.end(), {wr, wr, -wi, wi});
+    };
+    std::vector<size_t> stageLengths;
     for (size_t length = count; length >= 4; length /= 4)
+        stageLengths.insert(stageLengths.begin(), length);
+    for (size_t length : stageLengths)
         for (size_t j = 0; j < length / 4; ++j)
             for (size_t m = 1; m <= 3; ++m)
-            {
-                const double angle = twoPi * double(m * j) / double(length);
-                trigTable.push_back(std::cos(angle));
-                trigTable.push_back(-std::sin(angle));
-            }
+                addTwiddle(twoPi * double(m * j) / double(length));
+    stageTableSize = trigTable.size();
     for (size_t k = 1; k <= count / 2; ++k)
-    {
-        const double angle = twoPi * double(k) / double(n);
-        trigTable.push_back(std::cos(angle));
-        trigTable.push_back(std::sin(angle));
-    }
+        addTwiddle(twoPi * double(k) / double(n));
 
     work.assign(n, 0.0);
     size = n;
-}
-
-void R4Fft::bitReverse()
-{
-    double* x = work.data();
-    for (size_t p = 0; p < workIndex.size(); p += 2)
-    {
-        double* a = x + 2 * size_t(workIndex[p]);
-        double* b = x + 2 * size_t(workIndex[p + 1]);
-        const double r = a[0], i = a[1];
-        a[0] = b[0];
-        a[1] = b[1];
-        b[0] = r;
-        b[1] = i;
-    }
-}
-
-void R4Fft::complexTransform(bool backward)
-{
-    if (backward)
-        runStages<true>(work.data(), size / 2, trigTable.data());
-    else
-        runStages<false>(work.data(), size / 2, trigTable.data());
-    bitReverse();
 }
 
 void R4Fft::forward(const float* data, float* re, float* im)
 {
     if (size == 0)
         return;
-    const size_t n = size, half = n / 2;
+    const size_t half = size / 2;
     double* x = work.data();
-    for (size_t j = 0; j < n; ++j)
-        x[j] = double(data[j]);
+    // z[m] = x[2m] + i x[2m + 1], loaded in bit-reversed order for the forward stages.
+    for (size_t i = 0; i < half; ++i)
+    {
+        const float* pair = data + 2 * size_t(workIndex[i]);
+        store(x + 2 * i, _mm_cvtps_pd(_mm_castsi128_ps(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(pair)))));
+    }
+    runStagesForward(x, half, trigTable.data());
 
-    // Z = DFT of z[m] = x[2m] + i x[2m + 1].
-    complexTransform(false);
-
-    // Split Z into the spectra E of the even and O of the odd samples and join them:
-    // X[k] = E[k] + e^(-2 pi i k / n) O[k]. Bins k and n/2 - k are done together, in place.
-    const double* cs = trigTable.data() + (trigTable.size() - 2 * (half / 2));
-    for (size_t k = 1; k <= half / 2; ++k)
+    // Z holds the spectra of the even samples, E, and of the odd ones, O, as Z[k] = E[k] + i O[k];
+    // the real spectrum is X[k] = E[k] + e^(-2 pi i k / n) O[k]. With D = (Z[k] - conj Z[n/2 - k]) / 2
+    // and Q = -i e^(-2 pi i k / n) D: X[k] = E + Q and X[n/2 - k] = conj(E) - conj(Q).
+    re[0] = float(x[0] + x[1]);
+    im[0] = 0.0f;
+    re[half] = float(x[0] - x[1]);
+    im[half] = 0.0f;
+    const double* w = trigTable.data() + stageTableSize;
+    const Complex halfOf = _mm_set1_pd(0.5);
+    for (size_t k = 1; k <= half / 2; ++k, w += 4)
     {
         const size_t m = half - k;
-        const double c = cs[2 * (k - 1)], s = cs[2 * (k - 1) + 1];
-        const double ar = x[2 * k], ai = x[2 * k + 1], br = x[2 * m], bi = x[2 * m + 1];
-        const double er = 0.5 * (ar + br), ei = 0.5 * (ai - bi);
-        const double dr = 0.5 * (ar - br), di = 0.5 * (ai + bi);
-        const double u = c * di - s * dr, v = c * dr + s * di;
-        // Packed: the imaginary slots hold I[k] = -Im X[k].
-        x[2 * k] = er + u;
-        x[2 * k + 1] = -(ei - v);
-        x[2 * m] = er - u;
-        x[2 * m + 1] = ei + v;
+        const Complex a = load(x + 2 * k), b = conjugate(load(x + 2 * m));
+        const Complex e = _mm_mul_pd(halfOf, _mm_add_pd(a, b)), d = _mm_mul_pd(halfOf, _mm_sub_pd(a, b));
+        const Complex q = conjugate(swapParts(multiply(d, load(w), load(w + 2))));
+        storeBin(re, im, k, _mm_add_pd(e, q));
+        storeBin(re, im, m, _mm_sub_pd(conjugate(e), conjugate(q)));
     }
-    const double z0r = x[0], z0i = x[1];
-    x[0] = z0r + z0i;
-    x[1] = z0r - z0i;
-
-    for (size_t k = 0; k < half; ++k)
-    {
-        re[k] = float(x[2 * k]);
-        im[k] = float(-x[2 * k + 1]);
-    }
-    re[half] = float(x[1]);
-    im[0] = 0.0f;
-    im[half] = 0.0f;
 }
 
 void R4Fft::inverse(float* data, const float* re, const float* im)
 {
     if (size == 0)
         return;
-    const size_t n = size, half = n / 2;
+    const size_t half = size / 2;
     double* x = work.data();
-    for (size_t k = 0; k < half; ++k)
-    {
-        x[2 * k] = double(re[k]);
-        x[2 * k + 1] = -double(im[k]);
-    }
-    x[1] = double(re[half]);
 
-    // Undo the split step: Z[k] = E[k] + i O[k] with E[k] = (X[k] + conj X[n/2 - k]) / 2 and
-    // O[k] = (X[k] - conj X[n/2 - k]) / 2 * e^(2 pi i k / n).
-    const double x0 = x[0], xh = x[1];
-    x[0] = 0.5 * (x0 + xh);
-    x[1] = 0.5 * (x0 - xh);
-    const double* cs = trigTable.data() + (trigTable.size() - 2 * (half / 2));
-    for (size_t k = 1; k <= half / 2; ++k)
+    // Undo the split: E = (X[k] + conj X[n/2 - k]) / 2, O = (X[k] - conj X[n/2 - k]) / 2 *
+    // e^(2 pi i k / n), Z[k] = E + i O and Z[n/2 - k] = conj(E) + i conj(O). The imaginary parts of
+    // bins 0 and n/2 are not read.
+    x[0] = 0.5 * (double(re[0]) + double(re[half]));
+    x[1] = 0.5 * (double(re[0]) - double(re[half]));
+    const double* w = trigTable.data() + stageTableSize;
+    const Complex halfOf = _mm_set1_pd(0.5), flip = _mm_set1_pd(-0.0);
+    for (size_t k = 1; k <= half / 2; ++k, w += 4)
     {
         const size_t m = half - k;
-        const double c = cs[2 * (k - 1)], s = cs[2 * (k - 1) + 1];
-        const double xr = x[2 * k], xi = -x[2 * k + 1], yr = x[2 * m], yi = -x[2 * m + 1];
-        const double er = 0.5 * (xr + yr), ei = 0.5 * (xi - yi);
-        const double dr = 0.5 * (xr - yr), di = 0.5 * (xi + yi);
-        const double oRe = c * dr - s * di, oIm = c * di + s * dr;
-        x[2 * k] = er - oIm;
-        x[2 * k + 1] = ei + oRe;
-        x[2 * m] = er + oIm;
-        x[2 * m + 1] = oRe - ei;
+        const Complex a = _mm_set_pd(double(im[k]), double(re[k]));
+        const Complex b = _mm_set_pd(-double(im[m]), double(re[m]));
+        const Complex e = _mm_mul_pd(halfOf, _mm_add_pd(a, b)), d = _mm_mul_pd(halfOf, _mm_sub_pd(a, b));
+        const Complex o = multiply(d, load(w), _mm_xor_pd(load(w + 2), flip));
+        store(x + 2 * k, _mm_add_pd(e, _mm_xor_pd(swapParts(o), _mm_set_pd(0.0, -0.0)))); // E + i O
+        store(x + 2 * m, _mm_add_pd(conjugate(e), swapParts(o)));                            // conj(E) + i conj(O)
     }
 
-    // The unscaled inverse complex transform gives n/2 times the samples; 2 / n normalises.
-    complexTransform(true);
-    const double scale = 2.0 / double(n);
-    for (size_t j = 0; j < n; ++j)
-        data[j] = float(x[j] * scale);
+    // The unscaled inverse complex transform gives n/2 times the samples; 2 / n normalises. Its
+    // output is in bit-reversed order, undone on the way out.
+    runStagesBackward(x, half, trigTable.data() + stageTableSize);
+    const Complex scale = _mm_set1_pd(2.0 / double(size));
+    for (size_t i = 0; i < half; ++i)
+    {
+        float* pair = data + 2 * size_t(workIndex[i]);
+        _mm_storel_pi(reinterpret_cast<__m64*>(pair), _mm_cvtpd_ps(_mm_mul_pd(load(x + 2 * i), scale)));
+    }
 }
 
 } // namespace audiofft

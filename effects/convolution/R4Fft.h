@@ -26,18 +26,14 @@ public:
     size_t getSize() const { return size; }
 
 private:
-    void complexTransform(bool backward);
-    void bitReverse();
-
     size_t size = 0;
-    // Pairs (i, j), i < j, of complex positions that the bit-reversal permutation exchanges.
+    // Bit reversal of the n/2 complex positions: the forward stages read their input in that
+    // order and the backward stages write their output in it.
     std::vector<int32_t> workIndex;
-    // For every radix-4 stage of length L, for j < L/4: w^j, w^2j, w^3j (re, im) with
-    // w = e^(-2 pi i / L); then cos and sin of 2 pi k / n for k = 1 .. n/4 for the split step.
+    // Twiddles of the radix-4 stages, then of the real split step (see R4Fft.cpp for the layout).
     std::vector<double> trigTable;
-    // n doubles transformed in place. Between the steps it holds the packed real spectrum:
-    // [0] = R[0], [1] = R[n/2], [2k] = R[k], [2k + 1] = I[k] for 0 < k < n/2, where
-    // R[k] = sum x[j] cos(2 pi jk / n) and I[k] = sum x[j] sin(2 pi jk / n).
+    size_t stageTableSize = 0; // doubles of trigTable that belong to the stages
+    // n doubles: the n/2 complex values z[m] = x[2m] + i x[2m + 1] transformed in place.
     std::vector<double> work;
 };
 
