@@ -1,7 +1,7 @@
 // Transform and cabinet convolution costs. The cabinet convolver runs the cabinet's sizes (a
 // 4,352-value impulse, head block 128, tail block 4096) one channel at a time, fed in calls of 1,
 // 32 or 512 samples; the reference is the per-sample algorithm the fast one replaces, which takes
-// one sample per call whatever the block. "ns/sample" is the figure to read.
+// one sample per call whatever the block. "perSample" is the figure to read.
 #include "ImprovConv.h"
 #include "R4Fft.h"
 
@@ -31,12 +31,16 @@ void fftForwardInverse(benchmark::State& state)
 BENCHMARK(fftForwardInverse)->RangeMultiplier(2)->Range(128, 4096);
 
 // The cabinet scales its input by 0.02 before the convolver.
-std::vector<float> cabinetInput() { return randomSignal(1 << 16, 2, 0.02f); }
+std::vector<float> cabinetInput()
+{
+    return randomSignal(1 << 16, 2, 0.02f);
+}
 
 void setPerSampleCounter(benchmark::State& state, size_t block)
 {
-    state.counters["ns/sample"] = benchmark::Counter(double(state.iterations() * block) * 1e-9,
-                                                     benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+    // Seconds per sample, shown with its SI prefix (e.g. "31.2n" for 31.2 ns).
+    state.counters["perSample"] = benchmark::Counter(
+        double(state.iterations() * block), benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 
 void cabinetConvolver(benchmark::State& state)

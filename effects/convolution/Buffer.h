@@ -9,8 +9,7 @@
 namespace fftconvolver
 {
 
-template <typename T>
-class Buffer
+template <typename T> class Buffer
 {
 public:
     Buffer() = default;

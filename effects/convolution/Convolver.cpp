@@ -184,8 +184,8 @@ void Convolver::spectrumWithSpill(const SpectrumBuffer& sum)
 void Convolver::processWholeBlock(const float* input, float* output)
 {
     transformInputBlock(input);
-    sumSpectraProducts(olderSum.re.get(), olderSum.im.get(), irRe.data(), irIm.data(), ringRe.data() + ringPos,
-                       ringIm.data() + ringPos, partCount, binCount);
+    sumSpectraProducts(olderSum.re.get(), olderSum.im.get(), irRe.data(), irIm.data(),
+                       ringRe.data() + ringPos, ringIm.data() + ringPos, partCount, binCount);
     spectrumWithSpill(olderSum);
     std::copy(timeBuffer.get(), timeBuffer.get() + partSize, output);
     swap(olderSum.re, lastBlockSum.re);
@@ -211,6 +211,9 @@ void Convolver::finishBlock()
     advanceRing();
 }
 
-void Convolver::advanceRing() { ringPos = ringPos == 0 ? partCount - 1 : ringPos - 1; }
+void Convolver::advanceRing()
+{
+    ringPos = ringPos == 0 ? partCount - 1 : ringPos - 1;
+}
 
 } // namespace fftconvolver

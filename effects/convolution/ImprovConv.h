@@ -47,8 +47,8 @@ protected:
 
     void endHeadBlock();
 
-    size_t headSize = 0; // block of the head and first tail stage
-    size_t tailSize = 0; // block of the second tail stage and length of the tail buffers
+    size_t headSize = 0;      // block of the head and first tail stage
+    size_t tailSize = 0;      // block of the second tail stage and length of the tail buffers
     Convolver headStage;      // impulse values 0 .. tailSize - 1
     Convolver firstTailStage; // values tailSize .. 2 tailSize - 1, in head blocks
     Buffer<float> firstTailOut;

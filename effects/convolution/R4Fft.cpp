@@ -14,13 +14,25 @@ namespace
 // One complex value (re, im) per SSE2 register: the x86-64 baseline, so no dispatch is needed.
 using Complex = __m128d;
 
-inline Complex load(const double* p) { return _mm_loadu_pd(p); }
-inline void store(double* p, Complex v) { _mm_storeu_pd(p, v); }
-inline Complex swapParts(Complex v) { return _mm_shuffle_pd(v, v, 1); }
-inline Complex conjugate(Complex v) { return _mm_xor_pd(v, _mm_set_pd(-0.0, 0.0)); }
+inline Complex load(const double* p)
+{
+    return _mm_loadu_pd(p);
+}
+inline void store(double* p, Complex v)
+{
+    _mm_storeu_pd(p, v);
+}
+inline Complex swapParts(Complex v)
+{
+    return _mm_shuffle_pd(v, v, 1);
+}
+inline Complex conjugate(Complex v)
+{
+    return _mm_xor_pd(v, _mm_set_pd(-0.0, 0.0));
+}
 
 // v * w, with w given as (wr, wr) and (-wi, wi).
-inline Complex multiply(Complex v, Complex wRe, Complex wIm) 
+inline Complex multiply(Complex v, Complex wRe, Complex wIm)
 {
     return _mm_add_pd(_mm_mul_pd(v, wRe), _mm_mul_pd(swapParts(v), wIm));
 }
@@ -149,7 +161,10 @@ inline void storeBin(float* re, float* im, size_t k, Complex v)
     im[k] = float(_mm_cvtsd_f64(_mm_unpackhi_pd(v, v)));
 }
 
-bool isPowerOfTwo(size_t n) { return n != 0 && (n & (n - 1)) == 0; }
+bool isPowerOfTwo(size_t n)
+{
+    return n != 0 && (n & (n - 1)) == 0;
+}
 
 } // namespace
 
@@ -211,7 +226,8 @@ void R4Fft::forward(const float* data, float* re, float* im)
     for (size_t i = 0; i < half; ++i)
     {
         const float* pair = data + 2 * size_t(workIndex[i]);
-        store(x + 2 * i, _mm_cvtps_pd(_mm_castsi128_ps(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(pair)))));
+        store(x + 2 * i,
+              _mm_cvtps_pd(_mm_castsi128_ps(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(pair)))));
     }
     runStagesForward(x, half, trigTable.data());
 
@@ -257,7 +273,7 @@ void R4Fft::inverse(float* data, const float* re, const float* im)
         const Complex e = _mm_mul_pd(halfOf, _mm_add_pd(a, b)), d = _mm_mul_pd(halfOf, _mm_sub_pd(a, b));
         const Complex o = multiply(d, load(w), _mm_xor_pd(load(w + 2), flip));
         store(x + 2 * k, _mm_add_pd(e, _mm_xor_pd(swapParts(o), _mm_set_pd(0.0, -0.0)))); // E + i O
-        store(x + 2 * m, _mm_add_pd(conjugate(e), swapParts(o)));                            // conj(E) + i conj(O)
+        store(x + 2 * m, _mm_add_pd(conjugate(e), swapParts(o))); // conj(E) + i conj(O)
     }
 
     // The unscaled inverse complex transform gives n/2 times the samples; 2 / n normalises. Its

@@ -66,7 +66,8 @@ float dotSse(const float* a, const float* b, size_t len)
 
 // Bins from..len - 1 of sumSpectraProducts, left over by the vector loops.
 void sumProductsScalar(float* re, float* im, const float* const* reA, const float* const* imA,
-                       const float* const* reB, const float* const* imB, size_t count, size_t from, size_t len)
+                       const float* const* reB, const float* const* imB, size_t count, size_t from,
+                       size_t len)
 {
     for (size_t k = from; k < len; ++k)
     {
@@ -200,43 +201,52 @@ QRV_AVX2 void sumProductsAvx2(float* re, float* im, const float* const* reA, con
     sumProductsScalar(re, im, reA, imA, reB, imB, count, k, len);
 }
 
-struct Kernels
+const SpectrumKernels& kernels()
 {
-    decltype(&macSse) mac;
-    decltype(&addSse) add;
-    decltype(&dotSse) dot;
-    decltype(&sumProductsSse) sumProducts;
-};
-
-const Kernels& kernels()
-{
-    static const Kernels chosen = []
-    {
-        __builtin_cpu_init();
-        if (__builtin_cpu_supports("avx2") && __builtin_cpu_supports("fma"))
-            return Kernels{macAvx2, addAvx2, dotAvx2, sumProductsAvx2};
-        return Kernels{macSse, addSse, dotSse, sumProductsSse};
-    }();
+    static const SpectrumKernels& chosen = avx2Kernels() != nullptr ? *avx2Kernels() : baselineKernels();
     return chosen;
 }
 
 } // namespace
 
+const SpectrumKernels& baselineKernels()
+{
+    static const SpectrumKernels set{macSse, addSse, dotSse, sumProductsSse};
+    return set;
+}
+
+const SpectrumKernels* avx2Kernels()
+{
+    static const SpectrumKernels set{macAvx2, addAvx2, dotAvx2, sumProductsAvx2};
+    static const bool available = []
+    {
+        __builtin_cpu_init();
+        return __builtin_cpu_supports("avx2") && __builtin_cpu_supports("fma");
+    }();
+    return available ? &set : nullptr;
+}
+
 void multiplyAccumulateSpectra(float* re, float* im, const float* reA, const float* imA, const float* reB,
                                const float* imB, size_t len)
 {
-    kernels().mac(re, im, reA, imA, reB, imB, len);
+    kernels().multiplyAccumulate(re, im, reA, imA, reB, imB, len);
 }
 
 void multiplyAccumulateSpectra(SpectrumBuffer& result, const SpectrumBuffer& a, const SpectrumBuffer& b)
 {
-    kernels().mac(result.re.get(), result.im.get(), a.re.get(), a.im.get(), b.re.get(), b.im.get(),
-                  result.size);
+    kernels().multiplyAccumulate(result.re.get(), result.im.get(), a.re.get(), a.im.get(), b.re.get(),
+                                 b.im.get(), result.size);
 }
 
-void addBuffers(float* out, const float* a, const float* b, size_t len) { kernels().add(out, a, b, len); }
+void addBuffers(float* out, const float* a, const float* b, size_t len)
+{
+    kernels().add(out, a, b, len);
+}
 
-float dotProduct(const float* a, const float* b, size_t len) { return kernels().dot(a, b, len); }
+float dotProduct(const float* a, const float* b, size_t len)
+{
+    return kernels().dot(a, b, len);
+}
 
 void sumSpectraProducts(float* re, float* im, const float* const* reA, const float* const* imA,
                         const float* const* reB, const float* const* imB, size_t count, size_t len)

@@ -26,4 +26,20 @@ float dotProduct(const float* a, const float* b, size_t len);
 void sumSpectraProducts(float* re, float* im, const float* const* reA, const float* const* imA,
                         const float* const* reB, const float* const* imB, size_t count, size_t len);
 
+// The routines above for one instruction set. The public functions call the best set the
+// processor has; the sets are listed here so that each can be tested on any machine that runs it.
+struct SpectrumKernels
+{
+    void (*multiplyAccumulate)(float* re, float* im, const float* reA, const float* imA, const float* reB,
+                               const float* imB, size_t len);
+    void (*add)(float* out, const float* a, const float* b, size_t len);
+    float (*dot)(const float* a, const float* b, size_t len);
+    void (*sumProducts)(float* re, float* im, const float* const* reA, const float* const* imA,
+                        const float* const* reB, const float* const* imB, size_t count, size_t len);
+};
+
+const SpectrumKernels& baselineKernels();
+// Null when the processor lacks AVX2 or FMA.
+const SpectrumKernels* avx2Kernels();
+
 } // namespace fftconvolver

@@ -16,7 +16,8 @@ using namespace convolutionfixtures;
 
 // Worst difference between the output and the direct convolution, in units of
 // sum |h| * max |x|, the largest value the output could take.
-double relativeError(const std::vector<float>& output, const std::vector<float>& input, const std::vector<float>& h)
+double relativeError(const std::vector<float>& output, const std::vector<float>& input,
+                     const std::vector<float>& h)
 {
     const std::vector<double> expected = directConvolution(input, h.data(), h.size());
     double worst = 0.0, peak = 0.0;

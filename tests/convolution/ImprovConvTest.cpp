@@ -27,8 +27,8 @@ TEST(ImprovConv, BlockSizesFollowTheRequest)
     const struct
     {
         size_t blockSize, head, tail;
-    } cases[] = {{0, 1, 4096}, {1, 1, 4096}, {100, 128, 4096}, {128, 128, 4096}, {4096, 4096, 4096},
-                 {5000, 4096, 8192}};
+    } cases[] = {{0, 1, 4096},     {1, 1, 4096},       {100, 128, 4096},
+                 {128, 128, 4096}, {4096, 4096, 4096}, {5000, 4096, 8192}};
     fftconvolver::ImprovConv convolver;
     for (const auto& c : cases)
     {
@@ -42,8 +42,8 @@ TEST(ImprovConv, MatchesDirectConvolutionAroundTheStageBoundaries)
 {
     constexpr size_t tail = 4096;
     const std::vector<float> x = randomSignal(3 * tail + 1500, 11);
-    for (size_t irLength : {size_t(100), tail - 1, tail, tail + 1, 2 * tail - 1, 2 * tail, 2 * tail + 1,
-                            2 * tail + 700})
+    for (size_t irLength :
+         {size_t(100), tail - 1, tail, tail + 1, 2 * tail - 1, 2 * tail, 2 * tail + 1, 2 * tail + 700})
     {
         const std::vector<float> h = randomSignal(irLength, uint32_t(irLength));
         const std::vector<double> expected = directConvolution(x, h.data(), h.size());

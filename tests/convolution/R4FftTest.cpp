@@ -74,8 +74,8 @@ struct KnownCase
 const KnownCase knownCases[] = {
     {"impulse", [](size_t j, size_t) { return j == 0 ? 1.0 : 0.0; }, [](size_t, size_t) { return 1.0; },
      [](size_t, size_t) { return 0.0; }},
-    {"constant", [](size_t, size_t) { return 1.0; }, [](size_t k, size_t n) { return k == 0 ? double(n) : 0.0; },
-     [](size_t, size_t) { return 0.0; }},
+    {"constant", [](size_t, size_t) { return 1.0; },
+     [](size_t k, size_t n) { return k == 0 ? double(n) : 0.0; }, [](size_t, size_t) { return 0.0; }},
     {"cosine", [](size_t j, size_t n) { return std::cos(2.0 * std::numbers::pi * double(j) / double(n)); },
      [](size_t k, size_t n) { return k == 1 ? double(n) / 2 : 0.0; }, [](size_t, size_t) { return 0.0; }},
     {"sine", [](size_t j, size_t n) { return std::sin(2.0 * std::numbers::pi * double(j) / double(n)); },

@@ -181,8 +181,8 @@ public:
             if (tailBlockFill == tailSize)
                 swap(firstTailReady, firstTailOut);
         }
-        if (!secondTailReady.isEmpty() && tailBlockFill == tailSize && secondTailInput.getSize() == tailSize &&
-            secondTailOut.getSize() == tailSize)
+        if (!secondTailReady.isEmpty() && tailBlockFill == tailSize &&
+            secondTailInput.getSize() == tailSize && secondTailOut.getSize() == tailSize)
         {
             swap(secondTailReady, secondTailOut);
             secondTailInput.assign(tailBlockInput);
@@ -218,7 +218,8 @@ private:
 
     size_t headSize = 0, tailSize = 0;
     Convolver headStage, firstTailStage, secondTailStage;
-    Buffer<float> firstTailOut, firstTailReady, secondTailOut, secondTailReady, tailBlockInput, secondTailInput;
+    Buffer<float> firstTailOut, firstTailReady, secondTailOut, secondTailReady, tailBlockInput,
+        secondTailInput;
     size_t tailBlockFill = 0, readyPos = 0;
 };
 
