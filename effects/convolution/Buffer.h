@@ -13,7 +13,6 @@ template <typename T> class Buffer
 {
 public:
     Buffer() = default;
-    explicit Buffer(size_t n) { resize(n); }
     virtual ~Buffer() { clear(); }
 
     Buffer(const Buffer&) = delete;
