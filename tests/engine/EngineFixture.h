@@ -51,7 +51,8 @@ protected:
     MZone* addConstantZone(float value, std::int64_t frames = 100000, MGroup* into = nullptr,
                            const std::function<void(MZoneParams&)>& edit = {})
     {
-        return addZone(frames, [value](std::int64_t, int) { return value; }, into, 2, 44100, edit);
+        return addZone(
+            frames, [value](std::int64_t, int) { return value; }, into, 2, 44100, edit);
     }
 
     void noteOn(int key, int velocity = 127, int offset = 0, int channel = 0)

@@ -153,7 +153,8 @@ TEST_F(MVoiceTest, InterpolationKindsAgreeOnALineAndDifferOnACurve)
 {
     // On a straight line every kind gives the line; the frame values are exact in float.
     for (int kind = 0; kind <= 2; ++kind)
-        EXPECT_NEAR(MVoice::interpolate(0.25f, 1.0f, 2.0f, 3.0f, 4.0f, kind), 2.25f, kind == 2 ? 2e-3f : 1e-6f)
+        EXPECT_NEAR(MVoice::interpolate(0.25f, 1.0f, 2.0f, 3.0f, 4.0f, kind), 2.25f,
+                    kind == 2 ? 2e-3f : 1e-6f)
             << kind;
     EXPECT_EQ(MVoice::interpolate(0.25f, 1.0f, 2.0f, 3.0f, 4.0f, 7), 0.0f);
     // Hermite through (-1,0) (0,1) (1,0) (2,-1) at 0.5.

@@ -60,13 +60,13 @@ TEST_F(MidiDispatchTest, MalformedAndSystemMessagesAreDroppedAndTheChannelIsMask
     EXPECT_TRUE(firstSound(render(16)[0]) < 0);
     EXPECT_TRUE(activeVoices().empty());
 
-    // A channel above 15 must not turn a note-on (0x90) into another message type.
-    instrument.params.lfoDepthSource = WUDLfoDepthSourceAfterTouch;
-    ASSERT_TRUE(instrument.addMidiEvent(0x90, 0x10 | 3, 60, 100, 0));
+    // Channel bits above 15 must not turn a note-on into another message type (0x90 | 0x20 would
+    // be a controller).
+    ASSERT_TRUE(instrument.addMidiEvent(0x90, 0x20 | 3, 60, 100, 0));
     render(4);
-    const auto voices = activeVoices();
-    ASSERT_EQ(voices.size(), 1u);
-    EXPECT_EQ(instrument.params.lfoDepth, 0.0f);
+    ASSERT_EQ(activeVoices().size(), 1u);
+    EXPECT_EQ(activeVoices()[0]->getKey(), 60);
+    EXPECT_EQ(instrument.getControllerValue(60), 0);
 }
 
 TEST_F(MidiDispatchTest, NoteOnWithVelocityZoneIsANoteOff)
@@ -132,30 +132,35 @@ TEST_F(MidiDispatchTest, ReleaseTriggerVelocityDecaysWithTimeHeldAndStaysInRange
     addConstantZone(0.5f, 100000, releases);
     struct Case
     {
+        int velocity;
         double heldMs;
         int expected;
     };
-    // A clock that went backwards counts as no time held.
-    for (const Case c : {Case{250.0, 75}, Case{1000.0, 0}, Case{-50.0, 100}})
+    // A clock that went backwards counts as no time held (else 127 would grow past 127).
+    for (const Case c : {Case{100, 250.0, 75}, Case{100, 1000.0, 0}, Case{127, -1000.0, 127}})
     {
-        noteOn(60, 100);
+        noteOn(60, c.velocity);
         render(1);
         testClockMs += c.heldMs;
         noteOff(60);
         render(1);
-        bool found = false;
+        MVoice* released = nullptr;
         for (MVoice* voice : activeVoices())
-            found = found || voice->getZone()->group == releases;
-        // Velocity 0 still plays the zones of velocity 0 (our zone covers every velocity).
-        EXPECT_TRUE(found) << c.heldMs;
+            if (voice->getZone()->group == releases)
+                released = voice;
+        ASSERT_NE(released, nullptr) << c.heldMs;
+        const float db = lookupVelocityCurve(0, c.expected) * 48.0f - 48.0f;
+        EXPECT_NEAR(released->getGainLeft(), decibelsToGain(db), 1e-6) << c.heldMs;
         controller(120, 0);
         render(200);
         testClockMs += 1000.0;
     }
-    // No note-on for a key: velocity 127.
+    // Without decay, a key that never had a note-on releases at velocity 127.
+    releases->params.releaseDecay = 0.0f;
     noteOff(61);
     render(1);
-    EXPECT_EQ(activeVoices().size(), 1u);
+    ASSERT_EQ(activeVoices().size(), 1u);
+    EXPECT_NEAR(activeVoices()[0]->getGainLeft(), 1.0, 1e-6);
 }
 
 TEST_F(MidiDispatchTest, ControllersSetGainPanEnvelopeScalesAndFilter)
