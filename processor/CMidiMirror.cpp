@@ -35,7 +35,8 @@ int CMidiMirror::pop(juce::MidiMessage* into, int maximum)
 {
     const auto scope = fifo.read(juce::jmin(maximum, fifo.getNumReady()));
     int count = 0;
-    auto take = [&](int start, int size) {
+    auto take = [&](int start, int size)
+    {
         for (int i = 0; i < size; ++i)
         {
             const auto& slot = messages[(size_t)(start + i)];

@@ -116,7 +116,8 @@ bool CQRV::producesMidi() const
 
 bool CQRV::isBusesLayoutSupported(const BusesLayout& layout) const
 {
-    return !layout.outputBuses.isEmpty() && layout.outputBuses.getReference(0) == juce::AudioChannelSet::stereo();
+    return !layout.outputBuses.isEmpty() &&
+           layout.outputBuses.getReference(0) == juce::AudioChannelSet::stereo();
 }
 
 juce::AudioProcessorEditor* CQRV::createEditor()

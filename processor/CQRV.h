@@ -9,6 +9,7 @@
 #include "CMidiMirror.h"
 #include "CSharedText.h"
 #include "MInstrument.h"
+#include "WUDDelegate.h"
 
 #include <atomic>
 #include <juce_audio_processors/juce_audio_processors.h>
@@ -68,9 +69,9 @@ public:
     juce::String getRequestedPath() const { return requestedPath.get(); }
 
     // Engine callbacks.
-    bool loadProgress(float fraction, const std::string& groupName, const std::string& sampleName) override;
+    bool loadProgress(float fraction, const char* groupName, const char* sampleName) override;
     void activeGroupsChanged() override;
-    void locateSampleFolder(const std::string& path, char answer[512]) override;
+    void locateSampleFolder(const char* missingPath, char* answer) override;
     void parametersChanged() override;
 
     // Peak levels for the editor's meters: 32 channels, then the maxima of the left and right channels.

@@ -80,12 +80,10 @@ const juce::String CQRV::getProgramName(int index)
 {
     const juce::ScopedLock lock(libraryLock);
     return juce::isPositiveAndBelow(index, instrumentPaths.size()) ? instrumentNames[instrumentPaths[index]]
-                                                                  : juce::String();
+                                                                   : juce::String();
 }
 
-void CQRV::changeProgramName(int, const juce::String&)
-{
-}
+void CQRV::changeProgramName(int, const juce::String&) {}
 
 int CQRV::getNumRows()
 {

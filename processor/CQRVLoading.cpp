@@ -7,7 +7,7 @@
 
 namespace
 {
-constexpr int answerBufferBytes = 512;
+constexpr int answerBufferBytes = WUDDelegate::answerSize;
 
 bool hasDisplay()
 {
@@ -22,8 +22,8 @@ class CLoadJob : public juce::ThreadPoolJob
 public:
     CLoadJob(CQRV& owner, juce::uint64 jobNumber, juce::String pathToLoad, int libraryIndex,
              juce::MemoryBlock stateToRestore)
-        : juce::ThreadPoolJob("load instrument"), processor(owner), number(jobNumber), path(std::move(pathToLoad)),
-          index(libraryIndex), state(std::move(stateToRestore))
+        : juce::ThreadPoolJob("load instrument"), processor(owner), number(jobNumber),
+          path(std::move(pathToLoad)), index(libraryIndex), state(std::move(stateToRestore))
     {
     }
 
@@ -46,7 +46,8 @@ class CRestoreJob : public juce::ThreadPoolJob
 {
 public:
     CRestoreJob(CQRV& owner, juce::uint64 jobNumber, juce::MemoryBlock stateToRestore)
-        : juce::ThreadPoolJob("restore state"), processor(owner), number(jobNumber), state(std::move(stateToRestore))
+        : juce::ThreadPoolJob("restore state"), processor(owner), number(jobNumber),
+          state(std::move(stateToRestore))
     {
     }
 
@@ -76,7 +77,6 @@ void CQRV::noteJobFinished(juce::uint64 job)
     std::lock_guard<std::mutex> lock(requestLock);
     jobsFinished = job;
 }
-
 
 void CQRV::loadInstrument(int index, juce::String path, juce::MemoryBlock state, bool restore)
 {
@@ -151,12 +151,14 @@ void CQRV::loadInstrumentJob(const juce::String& path, int index, const juce::Me
     if (shuttingDown || getActiveEditor() == nullptr)
         return;
     auto request = std::make_shared<CPendingAnswer>();
-    juce::MessageManager::callAsync([this, request] {
-        if (request->isAbandoned())
-            return;
-        instrumentLoaded();
-        request->answer({});
-    });
+    juce::MessageManager::callAsync(
+        [this, request]
+        {
+            if (request->isAbandoned())
+                return;
+            instrumentLoaded();
+            request->answer({});
+        });
     waitForAnswer(request);
 }
 
@@ -191,7 +193,7 @@ bool CQRV::waitForAnswer(const std::shared_ptr<CPendingAnswer>& request)
     return !request->isAbandoned();
 }
 
-bool CQRV::loadProgress(float fraction, const std::string&, const std::string&)
+bool CQRV::loadProgress(float fraction, const char*, const char*)
 {
     if (shuttingDown)
         return false;
@@ -210,17 +212,19 @@ void CQRV::parametersChanged()
     requestEditorRefresh();
 }
 
-void CQRV::locateSampleFolder(const std::string& path, char answer[512])
+void CQRV::locateSampleFolder(const char* missingPath, char* answer)
 {
     answer[0] = '\0';
-    if (shuttingDown)
+    if (shuttingDown || missingPath == nullptr)
         return;
     auto request = std::make_shared<CPendingAnswer>();
-    const juce::String samplePath = juce::String::fromUTF8(path.c_str());
-    juce::MessageManager::callAsync([this, request, samplePath] {
-        if (!request->isAbandoned())
-            locateMissingSample(samplePath, request);
-    });
+    const juce::String samplePath = juce::String::fromUTF8(missingPath);
+    juce::MessageManager::callAsync(
+        [this, request, samplePath]
+        {
+            if (!request->isAbandoned())
+                locateMissingSample(samplePath, request);
+        });
     if (!waitForAnswer(request))
         return;
     // An answer that does not fit is not cut: a cut path would name another file.
@@ -248,8 +252,10 @@ void CQRV::locateMissingSample(const juce::String& path, const std::shared_ptr<C
 
     const juce::File start = juce::File::isAbsolutePath(root) ? juce::File(root) : juce::File();
     sampleChooser = std::make_unique<juce::FileChooser>("Locate Sample Folder for " + name, start, "*", true);
-    sampleChooser->launchAsync(juce::FileBrowserComponent::openMode | juce::FileBrowserComponent::canSelectDirectories,
-                               [this, request, name](const juce::FileChooser& chooser) {
+    sampleChooser->launchAsync(juce::FileBrowserComponent::openMode |
+                                   juce::FileBrowserComponent::canSelectDirectories,
+                               [this, request, name](const juce::FileChooser& chooser)
+                               {
                                    if (request->isAbandoned())
                                        return;
                                    const auto results = chooser.getResults();

@@ -1,6 +1,7 @@
 #include "CQRVParameter.h"
 
 #include "CQRV.h"
+#include "MGroup.h"
 
 namespace
 {
@@ -41,11 +42,12 @@ float* groupField(MGroupParams& params, int kind)
 }
 } // namespace
 
-CQRVParameter::CQRVParameter(CQRV* owner, int id, const juce::String& name, const juce::String& label, float start,
-                             float end, float defaultValue, float* field)
-    : juce::AudioParameterFloat(juce::ParameterID(juce::String(id), 1), name,
-                                makeRange(start, end, id == glideTimeId || id == filterCutoffId ? lowEndSkew : 1.0f),
-                                defaultValue, juce::AudioParameterFloatAttributes().withLabel(label)),
+CQRVParameter::CQRVParameter(CQRV* owner, int id, const juce::String& name, const juce::String& label,
+                             float start, float end, float defaultValue, float* field)
+    : juce::AudioParameterFloat(
+          juce::ParameterID(juce::String(id), 1), name,
+          makeRange(start, end, id == glideTimeId || id == filterCutoffId ? lowEndSkew : 1.0f), defaultValue,
+          juce::AudioParameterFloatAttributes().withLabel(label)),
       target(field), processor(owner), scale(id == glideTimeId ? millisecondsPerSecond : 1.0f)
 {
 }
@@ -62,7 +64,8 @@ void CQRVParameter::valueChanged(float newValue)
     processor->requestEditorRefresh();
 }
 
-CQRVBoolParameter::CQRVBoolParameter(CQRV* owner, int id, const juce::String& name, bool defaultValue, int* field)
+CQRVBoolParameter::CQRVBoolParameter(CQRV* owner, int id, const juce::String& name, bool defaultValue,
+                                     int* field)
     : juce::AudioParameterBool(juce::ParameterID(juce::String(id), 1), name, defaultValue), target(field),
       processor(owner)
 {
@@ -79,8 +82,9 @@ void CQRVBoolParameter::valueChanged(bool newValue)
     processor->requestEditorRefresh();
 }
 
-CQRVGroupParameter::CQRVGroupParameter(CQRV* owner, int kind, const juce::String& name, const juce::String& label,
-                                       float start, float end, float defaultValue, int group)
+CQRVGroupParameter::CQRVGroupParameter(CQRV* owner, int kind, const juce::String& name,
+                                       const juce::String& label, float start, float end, float defaultValue,
+                                       int group)
     : juce::AudioParameterFloat(juce::ParameterID(juce::String(group) + " " + juce::String(kind), 1), name,
                                 makeRange(start, end, 1.0f), defaultValue,
                                 juce::AudioParameterFloatAttributes().withLabel(label)),

@@ -10,8 +10,8 @@ class CQRV;
 class CQRVParameter : public juce::AudioParameterFloat
 {
 public:
-    CQRVParameter(CQRV* processor, int id, const juce::String& name, const juce::String& label, float start, float end,
-                  float defaultValue, float* target);
+    CQRVParameter(CQRV* processor, int id, const juce::String& name, const juce::String& label, float start,
+                  float end, float defaultValue, float* target);
 
 protected:
     void valueChanged(float newValue) override;
@@ -42,8 +42,8 @@ private:
 class CQRVGroupParameter : public juce::AudioParameterFloat
 {
 public:
-    CQRVGroupParameter(CQRV* processor, int kind, const juce::String& name, const juce::String& label, float start,
-                       float end, float defaultValue, int groupIndex);
+    CQRVGroupParameter(CQRV* processor, int kind, const juce::String& name, const juce::String& label,
+                       float start, float end, float defaultValue, int groupIndex);
 
 protected:
     void valueChanged(float newValue) override;

@@ -16,13 +16,14 @@ struct GroupKind
 };
 
 constexpr GroupKind groupKinds[] = {
-    {100, "Gain", "dB", -60.0f, 6.0f, 0.0f},     {106, "Pan", "", -1.0f, 1.0f, 0.0f},
+    {100, "Gain", "dB", -60.0f, 6.0f, 0.0f},        {106, "Pan", "", -1.0f, 1.0f, 0.0f},
     {107, "Tune", "semitone", -12.0f, 12.0f, 0.0f}, {101, "Attack", "", 0.0f, 2.0f, 1.0f},
-    {102, "Decay", "", 0.0f, 2.0f, 1.0f},        {103, "Sustain", "", 0.0f, 2.0f, 1.0f},
+    {102, "Decay", "", 0.0f, 2.0f, 1.0f},           {103, "Sustain", "", 0.0f, 2.0f, 1.0f},
     {104, "Release", "", 0.0f, 2.0f, 1.0f},
 };
 
-std::unique_ptr<juce::AudioProcessorParameterGroup> makeGroup(const juce::String& id, const juce::String& name)
+std::unique_ptr<juce::AudioProcessorParameterGroup> makeGroup(const juce::String& id,
+                                                              const juce::String& name)
 {
     return std::make_unique<juce::AudioProcessorParameterGroup>(id, name, "-");
 }
@@ -31,23 +32,23 @@ std::unique_ptr<juce::AudioProcessorParameterGroup> makeGroup(const juce::String
 void CQRV::addParameters()
 {
     auto& p = instrument.params;
-    auto unit = [this](int id, const char* name, float* field) {
-        return std::make_unique<CQRVParameter>(this, id, name, "", 0.0f, 1.0f, 0.0f, field);
-    };
-    auto toggle = [this](int id, const char* name, int32_t* field) {
-        return std::make_unique<CQRVBoolParameter>(this, id, name, false, field);
-    };
+    auto unit = [this](int id, const char* name, float* field)
+    { return std::make_unique<CQRVParameter>(this, id, name, "", 0.0f, 1.0f, 0.0f, field); };
+    auto toggle = [this](int id, const char* name, int32_t* field)
+    { return std::make_unique<CQRVBoolParameter>(this, id, name, false, field); };
 
     auto instrumentGroup = makeGroup("instrument", "Instrument Parameters");
-    instrumentGroup->addChild(std::make_unique<CQRVParameter>(this, 2, "Gain", "dB", -60.0f, 6.0f, 0.0f, &p.gain));
+    instrumentGroup->addChild(
+        std::make_unique<CQRVParameter>(this, 2, "Gain", "dB", -60.0f, 6.0f, 0.0f, &p.gain));
     instrumentGroup->addChild(std::make_unique<CQRVParameter>(this, 3, "Pan", "", -1.0f, 1.0f, 0.0f, &p.pan));
     instrumentGroup->addChild(
         std::make_unique<CQRVParameter>(this, 1, "Glide Time", "s", 0.0f, 1.0f, 0.0f, &p.glideTime));
-    instrumentGroup->addChild(std::make_unique<CQRVParameter>(this, 10, "Filter Cutoff Frequency", "", 0.0f, 1.0f,
-                                                              1.0f, &p.filterCutoff));
+    instrumentGroup->addChild(std::make_unique<CQRVParameter>(this, 10, "Filter Cutoff Frequency", "", 0.0f,
+                                                              1.0f, 1.0f, &p.filterCutoff));
     instrumentGroup->addChild(
         std::make_unique<CQRVParameter>(this, 4, "LFO Rate", "hz", 0.001f, 20.0f, 1.0f, &p.lfoRate));
-    instrumentGroup->addChild(std::make_unique<CQRVParameter>(this, 5, "LFO Depth", "", 0.0f, 1.0f, 1.0f, &p.lfoDepth));
+    instrumentGroup->addChild(
+        std::make_unique<CQRVParameter>(this, 5, "LFO Depth", "", 0.0f, 1.0f, 1.0f, &p.lfoDepth));
     addParameterGroup(std::move(instrumentGroup));
 
     auto distortion = makeGroup("dist", "Distortion Parameters");
@@ -58,7 +59,8 @@ void CQRV::addParameters()
 
     auto delay = makeGroup("delay", "Delay Parameters");
     delay->addChild(toggle(201, "Delay Enable", &p.delayEnable));
-    delay->addChild(std::make_unique<CQRVParameter>(this, 405, "Delay Time", "s", 0.0f, 8.0f, 0.0f, &p.delayTime));
+    delay->addChild(
+        std::make_unique<CQRVParameter>(this, 405, "Delay Time", "s", 0.0f, 8.0f, 0.0f, &p.delayTime));
     delay->addChild(unit(406, "Delay Feedback", &p.delayFeedback));
     delay->addChild(unit(407, "Delay Mix", &p.delayMix));
 
@@ -86,8 +88,8 @@ void CQRV::addParameters()
         const juce::String id = "Group " + juce::String(n) + " ";
         auto group = makeGroup(id, id + " Parameters");
         for (const auto& kind : groupKinds)
-            group->addChild(std::make_unique<CQRVGroupParameter>(this, kind.kind, id + kind.word, kind.label,
-                                                                 kind.start, kind.end, kind.defaultValue, n - 1));
+            group->addChild(std::make_unique<CQRVGroupParameter>(
+                this, kind.kind, id + kind.word, kind.label, kind.start, kind.end, kind.defaultValue, n - 1));
         groups->addChild(std::move(group));
     }
     addParameterGroup(std::move(groups));

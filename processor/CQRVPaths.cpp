@@ -31,7 +31,8 @@ juce::String CQRVDefaultLibraryFolder(const juce::String& modulePath)
     juce::File plugin(modulePath);
     // X.vst3/Contents/x86_64-linux/X.so: the bundle is the plug-in file.
     const juce::File contents = plugin.getParentDirectory().getParentDirectory();
-    if (plugin.getParentDirectory().getFileName().endsWith("-linux") && contents.getFileName() == "Contents" &&
+    if (plugin.getParentDirectory().getFileName().endsWith("-linux") &&
+        contents.getFileName() == "Contents" &&
         contents.getParentDirectory().getFileName().endsWithIgnoreCase(".vst3"))
         plugin = contents.getParentDirectory();
     return plugin.getParentDirectory().getFullPathName() + juce::File::getSeparatorString() +
@@ -66,8 +67,8 @@ juce::StringArray CQRVFindInstrumentFiles(const juce::String& folderText)
         const juce::File folder = folders[i];
         if (!isSearchableFolder(folder))
             continue;
-        for (const auto& file :
-             folder.findChildFiles(juce::File::findFiles, true, "*.wud", juce::File::FollowSymlinks::noCycles))
+        for (const auto& file : folder.findChildFiles(juce::File::findFiles, true, "*.wud",
+                                                      juce::File::FollowSymlinks::noCycles))
             if (file.existsAsFile())
                 paths.add(file.getFullPathName());
     }

@@ -12,21 +12,19 @@ constexpr int renderChannels = 2 * CQRV::outputPairs;
 void CQRV::prepareToPlay(double sampleRate, int samplesPerBlock)
 {
     hostSampleRate = sampleRate;
-    renderBuffer.setSize(renderChannels, juce::jmax(samplesPerBlock, renderBuffer.getNumSamples()),
-                         false, true, true);
+    renderBuffer.setSize(renderChannels, juce::jmax(samplesPerBlock, renderBuffer.getNumSamples()), false,
+                         true, true);
     // A load job re-applies the rate once its instrument exists.
     if (!loadRunning.load())
         instrument.setSampleRate(static_cast<float>(sampleRate));
 }
 
-void CQRV::releaseResources()
-{
-}
+void CQRV::releaseResources() {}
 
 void CQRV::reset()
 {
     if (!loadRunning.load())
-        instrument.releaseActiveVoices();
+        instrument.releaseAllVoices(false, false);
 }
 
 void CQRV::followHostTempo()
@@ -105,7 +103,8 @@ void CQRV::renderIntoBuses(juce::AudioBuffer<float>& buffer, juce::MidiBuffer& m
         auto& level = meterLevels[channel];
         if (levels[channel] > level.load(std::memory_order_relaxed))
             level.store(levels[channel], std::memory_order_relaxed);
-        (channel % 2 == 0 ? evenPeak : oddPeak) = juce::jmax(channel % 2 == 0 ? evenPeak : oddPeak, levels[channel]);
+        (channel % 2 == 0 ? evenPeak : oddPeak) =
+            juce::jmax(channel % 2 == 0 ? evenPeak : oddPeak, levels[channel]);
     }
     if (evenPeak > meterLevels[renderChannels].load(std::memory_order_relaxed))
         meterLevels[renderChannels].store(evenPeak, std::memory_order_relaxed);

@@ -2,6 +2,7 @@
 // selected group and every group's settings record. Restoring reloads the path in the
 // background and lays the saved settings over the freshly loaded instrument.
 #include "CQRV.h"
+#include "MGroup.h"
 
 #include "CQRVStateBlock.h"
 
@@ -57,6 +58,6 @@ void CQRV::restoreState(const juce::MemoryBlock& rest)
         if (group->params.active != 0)
             instrument.activateGroup(group);
     }
-    instrument.selectGroup(juce::isPositiveAndBelow(saved.selectedGroup, instrument.getNumGroups()) ? saved.selectedGroup
-                                                                                                     : -1);
+    instrument.selectGroup(
+        juce::isPositiveAndBelow(saved.selectedGroup, instrument.getNumGroups()) ? saved.selectedGroup : -1);
 }

@@ -115,11 +115,13 @@ void CQRVLaySavedSettings(const MInstrumentParams& saved, MInstrumentParams& loa
 void CQRVLaySavedGroup(const MGroupParams& saved, MGroupParams& loaded)
 {
     MGroupParams result = saved;
-    auto keepChoice = [](int32_t& value, int32_t previous, int32_t low, int32_t high) {
+    auto keepChoice = [](int32_t& value, int32_t previous, int32_t low, int32_t high)
+    {
         if (value < low || value > high)
             value = previous;
     };
-    auto keepFloat = [](float& value, float previous) {
+    auto keepFloat = [](float& value, float previous)
+    {
         if (!std::isfinite(value))
             value = previous;
     };

@@ -30,14 +30,15 @@ juce::Font CLookAndFeel::getPopupMenuFont()
     return juce::Font(popupMenuFontHeight, juce::Font::plain);
 }
 
-void CLookAndFeel::drawMenuBarBackground(juce::Graphics& g, int width, int height, bool, juce::MenuBarComponent&)
+void CLookAndFeel::drawMenuBarBackground(juce::Graphics& g, int width, int height, bool,
+                                         juce::MenuBarComponent&)
 {
     g.setColour(juce::Colour(lightGrey));
     g.fillRect(0, 0, width, height);
 }
 
-void CLookAndFeel::drawComboBox(juce::Graphics& g, int width, int height, bool isButtonDown, int buttonX, int buttonY,
-                                int buttonW, int buttonH, juce::ComboBox& box)
+void CLookAndFeel::drawComboBox(juce::Graphics& g, int width, int height, bool isButtonDown, int buttonX,
+                                int buttonY, int buttonW, int buttonH, juce::ComboBox& box)
 {
     const bool enabled = isEnabledWithParents(box);
     g.fillAll(box.findColour(juce::ComboBox::backgroundColourId));
@@ -52,16 +53,16 @@ void CLookAndFeel::drawComboBox(juce::Graphics& g, int width, int height, bool i
     const float alphaFactor = enabled ? 1.0f : 0.5f;
 
     const juce::Colour buttonColourId = box.findColour(juce::ComboBox::buttonColourId);
-    juce::Colour colour =
-        buttonColourId.withMultipliedSaturation(box.hasKeyboardFocus(true) ? 1.3f : 0.9f);
+    juce::Colour colour = buttonColourId.withMultipliedSaturation(box.hasKeyboardFocus(true) ? 1.3f : 0.9f);
     if (isButtonDown)
         colour = colour.contrasting(0.2f);
-    colour = colour.withAlpha((juce::uint8)juce::jmin(255, juce::roundToInt(colour.getAlpha() * alphaFactor)));
+    colour =
+        colour.withAlpha((juce::uint8)juce::jmin(255, juce::roundToInt(colour.getAlpha() * alphaFactor)));
 
     if (!buttonColourId.isTransparent())
-        juce::LookAndFeel_V2::drawGlassLozenge(g, (float)buttonX + outline, (float)buttonY + outline,
-                                               (float)buttonW - outline * 2.0f, (float)buttonH - outline * 2.0f,
-                                               colour, outline, -1.0f, true, true, true, true);
+        juce::LookAndFeel_V2::drawGlassLozenge(
+            g, (float)buttonX + outline, (float)buttonY + outline, (float)buttonW - outline * 2.0f,
+            (float)buttonH - outline * 2.0f, colour, outline, -1.0f, true, true, true, true);
 
     if (!enabled)
         return;
@@ -76,6 +77,4 @@ void CLookAndFeel::drawComboBox(juce::Graphics& g, int width, int height, bool i
     g.fillPath(arrows);
 }
 
-void CLookAndFeel::paintToolbarBackground(juce::Graphics&, int, int, juce::Toolbar&)
-{
-}
+void CLookAndFeel::paintToolbarBackground(juce::Graphics&, int, int, juce::Toolbar&) {}

@@ -41,7 +41,8 @@ TEST(CQRVPaths, DefaultLibraryFolderSitsBesideThePluginFile)
     };
     for (const auto& c : cases)
         EXPECT_EQ(CQRVDefaultLibraryFolder(c.module), c.expected) << c.module;
-    EXPECT_TRUE(CQRVDefaultLibraryFolder({}).isEmpty()) << "no module path must not give a folder at the root";
+    EXPECT_TRUE(CQRVDefaultLibraryFolder({}).isEmpty())
+        << "no module path must not give a folder at the root";
 }
 
 TEST(CQRVPaths, SplitsOnBothSeparators)
@@ -76,7 +77,8 @@ TEST_F(CQRVPathsFolder, InstrumentFilesAreSortedNaturallyAcrossFolders)
 TEST_F(CQRVPathsFolder, ScanSurvivesALinkCycleAndSkipsNonRegularFiles)
 {
     touch("lib/a.wud");
-    ASSERT_TRUE(folder.getChildFile("lib").getChildFile("loop").createSymbolicLink(folder.getChildFile("lib"), true));
+    ASSERT_TRUE(
+        folder.getChildFile("lib").getChildFile("loop").createSymbolicLink(folder.getChildFile("lib"), true));
     const auto paths = CQRVFindInstrumentFiles(folder.getChildFile("lib").getFullPathName());
     ASSERT_GE(paths.size(), 1);
     EXPECT_TRUE(paths[0].endsWith("/lib/a.wud"));
@@ -91,5 +93,6 @@ TEST_F(CQRVPathsFolder, FindsAMissingSampleBelowItsFolderButNeverSearchesTheRoot
     EXPECT_TRUE(CQRVFindFileInFolders(folder.getChildFile("Samples").getFullPathName(), "b.wav").isEmpty());
     EXPECT_TRUE(CQRVFindFileInFolders("/", "a.wav").isEmpty());
     EXPECT_TRUE(CQRVFindFileInFolders("", "a.wav").isEmpty());
-    EXPECT_EQ(CQRVFindFileInFolders("/nonexistent;" + folder.getFullPathName(), "a.wav"), sample.getFullPathName());
+    EXPECT_EQ(CQRVFindFileInFolders("/nonexistent;" + folder.getFullPathName(), "a.wav"),
+              sample.getFullPathName());
 }

@@ -27,7 +27,8 @@ juce::MemoryBlock makeRest(const MInstrumentParams& params, int32_t groupCount, 
 TEST(CQRVStateBlock, PathIsCutAtACharacterBoundaryAndEndsWithAZero)
 {
     juce::MemoryBlock block;
-    CQRVAppendStatePath(block, "/x/" + juce::String::repeatedString(juce::String::fromUTF8("\xc3\xbc"), 3000));
+    CQRVAppendStatePath(block,
+                        "/x/" + juce::String::repeatedString(juce::String::fromUTF8("\xc3\xbc"), 3000));
     ASSERT_LE(block.getSize(), 4096u);
     EXPECT_EQ(static_cast<const char*>(block.getData())[block.getSize() - 1], 0);
     EXPECT_TRUE(juce::CharPointer_UTF8::isValidString(static_cast<const char*>(block.getData()),
@@ -73,7 +74,8 @@ TEST(CQRVStateBlock, GroupRecordsAreReadOnlyWhenTheyAllFit)
         int32_t count;
         int present;
     };
-    for (const auto& c : {Case{3, 2}, Case{-1, 0}, Case{0x7fffffff, 1}, Case{static_cast<int32_t>(0x80000000), 0}})
+    for (const auto& c :
+         {Case{3, 2}, Case{-1, 0}, Case{0x7fffffff, 1}, Case{static_cast<int32_t>(0x80000000), 0}})
     {
         CQRVSavedState partial;
         ASSERT_TRUE(CQRVReadSavedState(makeRest(params, c.count, 0, c.present), partial)) << c.count;
