@@ -1,0 +1,52 @@
+#include "CMessageThread.h"
+
+#include <cstdlib>
+#include <thread>
+
+namespace
+{
+std::thread loop;
+juce::File temporaryHome;
+
+[[maybe_unused]] const auto* registered = ::testing::AddGlobalTestEnvironment(new CMessageThread());
+} // namespace
+
+void CMessageThread::SetUp()
+{
+    temporaryHome = juce::File::createTempFile("qrv-home");
+    temporaryHome.createDirectory();
+    ::setenv("HOME", temporaryHome.getFullPathName().toRawUTF8(), 1);
+    ::unsetenv("DISPLAY");
+
+    juce::WaitableEvent started;
+    loop = std::thread(
+        [&started]
+        {
+            juce::initialiseJuce_GUI();
+            auto* manager = juce::MessageManager::getInstance();
+            manager->setCurrentThreadAsMessageThread();
+            started.signal();
+            manager->runDispatchLoop();
+        });
+    started.wait(-1);
+}
+
+void CMessageThread::TearDown()
+{
+    juce::MessageManager::callAsync([] { juce::MessageManager::getInstance()->stopDispatchLoop(); });
+    loop.join();
+    juce::shutdownJuce_GUI();
+    temporaryHome.deleteRecursively();
+}
+
+void CMessageThread::flush()
+{
+    juce::WaitableEvent done;
+    juce::MessageManager::callAsync([&done] { done.signal(); });
+    done.wait(10000);
+}
+
+juce::File CMessageThread::home()
+{
+    return temporaryHome;
+}

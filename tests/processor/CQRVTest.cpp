@@ -1,0 +1,108 @@
+#include "CQRV.h"
+#include "CMessageThread.h"
+#include "CQRVParameter.h"
+#include "MGroup.h"
+
+#include <gtest/gtest.h>
+
+namespace
+{
+juce::RangedAudioParameter* parameter(CQRV& processor, const juce::String& id)
+{
+    for (auto* p : processor.getParameters())
+        if (auto* ranged = dynamic_cast<juce::RangedAudioParameter*>(p);
+            ranged != nullptr && ranged->paramID == id)
+            return ranged;
+    return nullptr;
+}
+} // namespace
+
+TEST(CQRV, ANewProcessorWithAnEmptyLibrary)
+{
+    CQRV processor;
+    EXPECT_EQ(processor.getName(), "Corvala");
+    EXPECT_EQ(processor.getNumPrograms(), 0);
+    EXPECT_EQ(processor.getCurrentProgram(), 0);
+    EXPECT_TRUE(processor.getProgramName(0).isEmpty());
+    EXPECT_FALSE(processor.isLoadingInstrument());
+    EXPECT_TRUE(processor.didLoadSucceed());
+    EXPECT_EQ(processor.getBusCount(true), 0);
+    ASSERT_EQ(processor.getBusCount(false), 16);
+    for (int bus = 0; bus < 16; ++bus)
+    {
+        EXPECT_EQ(processor.getBus(false, bus)->getName(), "Output " + juce::String(bus + 1));
+        EXPECT_TRUE(processor.getBus(false, bus)->isEnabled());
+        EXPECT_EQ(processor.getBus(false, bus)->getCurrentLayout(), juce::AudioChannelSet::stereo());
+    }
+    EXPECT_EQ(processor.getInstrument().getNumGroups(), 1);
+}
+
+TEST(CQRV, OnlyAStereoMainOutputIsSupported)
+{
+    CQRV processor;
+    auto layout = processor.getBusesLayout();
+    EXPECT_TRUE(processor.checkBusesLayoutSupported(layout));
+    layout.outputBuses.getReference(3) = juce::AudioChannelSet::mono();
+    layout.outputBuses.getReference(5) = juce::AudioChannelSet::disabled();
+    EXPECT_TRUE(processor.checkBusesLayoutSupported(layout));
+    layout.outputBuses.getReference(0) = juce::AudioChannelSet::mono();
+    EXPECT_FALSE(processor.checkBusesLayoutSupported(layout));
+}
+
+TEST(CQRV, DestructionHandsTheDefaultLookAndFeelBack)
+{
+    auto processor = std::make_unique<CQRV>();
+    auto* ours = &juce::LookAndFeel::getDefaultLookAndFeel();
+    EXPECT_NE(dynamic_cast<CLookAndFeel*>(ours), nullptr);
+    processor.reset();
+    EXPECT_EQ(dynamic_cast<CLookAndFeel*>(&juce::LookAndFeel::getDefaultLookAndFeel()), nullptr);
+}
+
+TEST(CQRVParameters, SkewedParametersSpendHalfTheirTravelOnTheLowEnd)
+{
+    CQRV processor;
+    auto& params = processor.getInstrument().params;
+    parameter(processor, "1")->setValueNotifyingHost(0.5f);
+    EXPECT_FLOAT_EQ(params.glideTime, 1000.0f * 0.03125f)
+        << "the host's seconds become the engine's milliseconds";
+    parameter(processor, "10")->setValueNotifyingHost(0.5f);
+    EXPECT_FLOAT_EQ(params.filterCutoff, 0.03125f);
+    parameter(processor, "2")->setValueNotifyingHost(0.5f);
+    EXPECT_FLOAT_EQ(params.gain, -27.0f);
+    parameter(processor, "405")->setValueNotifyingHost(0.5f);
+    EXPECT_FLOAT_EQ(params.delayTime, 4.0f);
+}
+
+TEST(CQRVParameters, SwitchesStoreZeroOrOneAndFeedbackLeavesTheMixAlone)
+{
+    CQRV processor;
+    auto& params = processor.getInstrument().params;
+    parameter(processor, "201")->setValueNotifyingHost(1.0f);
+    EXPECT_EQ(params.delayEnable, 1);
+    parameter(processor, "201")->setValueNotifyingHost(0.2f);
+    EXPECT_EQ(params.delayEnable, 0);
+    const float mix = params.delayMix;
+    parameter(processor, "406")->setValueNotifyingHost(0.75f);
+    EXPECT_FLOAT_EQ(params.delayFeedback, 0.75f);
+    EXPECT_EQ(params.delayMix, mix);
+}
+
+TEST(CQRVParameters, GroupParametersReachOnlyGroupsThatExist)
+{
+    CQRV processor;
+    auto& instrument = processor.getInstrument();
+    instrument.addGroup("two");
+    instrument.addGroup("three");
+    ASSERT_EQ(instrument.getNumGroups(), 3);
+    auto* tune = parameter(processor, "1 107");
+    ASSERT_NE(tune, nullptr);
+    tune->setValueNotifyingHost(tune->convertTo0to1(2.5f));
+    EXPECT_FLOAT_EQ(instrument.getGroup(1)->params.tune, 2.5f) << "a fractional tune is stored unrounded";
+
+    std::vector<MGroupParams> before;
+    for (int i = 0; i < 3; ++i)
+        before.push_back(instrument.getGroup(i)->params);
+    parameter(processor, "9 100")->setValueNotifyingHost(0.1f);
+    for (int i = 0; i < 3; ++i)
+        EXPECT_EQ(std::memcmp(&before[(size_t)i], &instrument.getGroup(i)->params, sizeof(MGroupParams)), 0);
+}
