@@ -109,6 +109,7 @@ void MInstrument::clear()
     selectedGroup = nullptr;
     activeGroups.clear();
     groups.clear();
+    containerFile.reset();
     imageData.reset();
     imageSize = 0;
     extraText.clear();

@@ -23,6 +23,7 @@
 #include "MMidiEvent.h"
 #include "MMutex.h"
 #include "WUDBiquad.h"
+#include "WUDInstrumentFile.h"
 #include "WUDRandom.h"
 #include "WUDThreadClient.h"
 
@@ -74,6 +75,19 @@ public:
     void updateParameters();
     void setDelegate(WUDDelegate* newDelegate) { delegate = newDelegate; }
     WUDDelegate* getDelegate() const { return delegate; }
+
+    // --- Instrument files (read by MInstrumentReader) ---
+    // Reads the ".wud" file at path (UTF-8) into the instrument. False when the file cannot be
+    // opened (the instrument unchanged), is refused (the instrument left cleared) or the progress
+    // callback cancels (the zones read so far stay).
+    bool loadFile(const std::string& path);
+    // The background colour stored in a file's settings record, with text set to its vendor
+    // (wantVendor) or name; 0 and text unchanged when the file cannot be opened or is not an
+    // instrument file. Touches no instrument; any thread.
+    static std::uint32_t peekFile(const std::string& path, std::string& text, bool wantVendor);
+    // Keeps the instrument file that the embedded zones read from, until clear removes them.
+    void keepContainerFile(WUDFileHandle file) { containerFile = std::move(file); }
+    bool hasContainerFile() const { return containerFile != nullptr; }
 
     // --- Voices ---
     // Replaces the pool by MInstrumentParams::polyphony voices (held to 1..256 first).
@@ -187,6 +201,9 @@ private:
     void chokeExclusiveGroup(int exclusiveGroup);
     void releaseVoices(bool onlySustained, bool fast);
 
+    // The instrument file that embedded zones read from; declared before the groups so that it
+    // outlives them.
+    WUDFileHandle containerFile;
     std::vector<std::unique_ptr<MGroup>> groups;
     // Pool order; never resized while a block renders (structureMutex).
     std::vector<std::unique_ptr<MVoice>> voicePool;

@@ -25,7 +25,8 @@ std::string WUDReadString(MByteReader& reader, std::int32_t max)
     char block[stringBlockBytes];
     while (consumed < room)
     {
-        const auto wanted = static_cast<std::size_t>(std::min<std::uint64_t>(stringBlockBytes, room - consumed));
+        const auto wanted =
+            static_cast<std::size_t>(std::min<std::uint64_t>(stringBlockBytes, room - consumed));
         const std::size_t got = reader.read(block, wanted);
         if (got == 0)
             return text; // the end of the input ends the string
@@ -48,8 +49,7 @@ std::string WUDReadString(MByteReader& reader, std::int32_t max)
 
 std::string WUDResolveSamplePath(std::string name, const std::string& instrumentPath)
 {
-    const bool absolute =
-        !name.empty() && (isSeparator(name[0]) || (name.size() > 1 && name[1] == ':'));
+    const bool absolute = !name.empty() && (isSeparator(name[0]) || (name.size() > 1 && name[1] == ':'));
     if (name.empty() || absolute || (!instrumentPath.empty() && instrumentPath[0] == '.'))
         return name;
 

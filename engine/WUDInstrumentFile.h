@@ -19,8 +19,6 @@ inline constexpr std::int32_t WUDMinimumFileVersion = 200;
 inline constexpr std::int32_t WUDMaxNameBytes = 1024;
 // Room of the layout text field, terminator included (50 MiB).
 inline constexpr std::int32_t WUDMaxLayoutBytes = 52428800;
-// Room of the answer to a missing-sample prompt, terminator included.
-inline constexpr std::size_t WUDSampleAnswerBytes = 512;
 
 // Closes a stream owned through a std::unique_ptr.
 struct WUDFileCloser

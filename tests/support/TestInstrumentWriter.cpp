@@ -87,7 +87,8 @@ TestBytes writeTestInstrument(const TestWudInstrument& instrument)
         {
             putString(out, zone.sampleName);
             const bool first = written.insert(zone.sampleName).second;
-            if (instrument.samplesEmbedded != 0 && zone.sample.has_value() && (first || zone.writeSampleAgain))
+            if (instrument.samplesEmbedded != 0 && zone.sample.has_value() &&
+                (first || zone.writeSampleAgain))
             {
                 putValue(out, zone.sample->header);
                 putBytes(out, zone.sample->data);
