@@ -162,6 +162,7 @@ public:
     int getTimeSigDenominator() const { return timeSigDenominator; }
     const MLFO& getLfo() const { return lfo; }
     const MEffectsRack& getEffects() const { return effects; }
+    const MBiquadSection& getMasterFilter(int side) const { return side == 0 ? filterLeft : filterRight; }
 
     // The settings record, written by parameters, the editor, controllers, loads and restores.
     MInstrumentParams params{};

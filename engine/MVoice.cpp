@@ -271,7 +271,7 @@ bool MVoice::finishFrame(float frameLeft, float frameRight, float& left, float& 
         updatePitch();
 
     if (!active)
-        return false;
+        return true;
     double next = position + increment;
     const MZone& z = *zone;
     if (z.playsLoop() && next >= static_cast<double>(z.params.loopEnd))
@@ -286,7 +286,7 @@ bool MVoice::finishFrame(float frameLeft, float frameRight, float& left, float& 
     position = next;
     if (position >= static_cast<double>(z.params.end))
         stop();
-    return active;
+    return true;
 }
 
 void MVoice::release()

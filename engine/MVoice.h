@@ -26,8 +26,9 @@ public:
     // that is already active takes the new key by glide (legato). False too for a zone without
     // data or a pitch that gives no finite positive increment.
     virtual bool start(MZone* zone, std::uint8_t key, std::uint8_t velocity, std::uint8_t channel);
-    // Produces one output frame into left and right; the result is whether the voice is still
-    // active. An inactive voice leaves the outputs alone.
+    // Produces one output frame into left and right; false, leaving the outputs alone, when the
+    // voice is not active. The frame on which the voice ends is still produced (its last frame
+    // before the end, or its release at level 0).
     virtual bool render(float& left, float& right);
     // Silences at once; starts the pending note if there is one.
     virtual void stop();
@@ -74,7 +75,7 @@ public:
 
 protected:
     // The shared tail of render, after the raw frame at the position was fetched: envelope step,
-    // gains, pitch, then the advance with loop and end. The result is as for render.
+    // gains, pitch, then the advance with loop and end. Always true: a frame was produced.
     bool finishFrame(float frameLeft, float frameRight, float& left, float& right);
     // One envelope step with the zone's coefficients; may stop the voice.
     void updateEnvelope();
