@@ -1,8 +1,8 @@
 #include "MInstrumentReader.h"
 
+#include "MEmbeddedSoundFile.h"
 #include "MGroup.h"
 #include "MInstrument.h"
-#include "MEmbeddedSoundFile.h"
 #include "MZone.h"
 #include "WUDDelegate.h"
 #include "WUDFiles.h"
