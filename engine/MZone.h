@@ -66,6 +66,11 @@ public:
     MSoundFile* getSoundFile() const { return source.get(); }
     bool isLoaded() const { return loaded; }
     bool isMono() const { return mono; }
+    // The in-memory data for the voices' direct reads: dataFrames frames interleaved by channel,
+    // 16-bit (getShortData) or float (getFloatData), the other null; both null without data.
+    const std::int16_t* getShortData() const { return shortData.get(); }
+    const float* getFloatData() const { return floatData.get(); }
+    std::uint64_t getDataFrames() const { return dataFrames; }
 
     MZoneParams params{};
     float attackCoef = 0.0f; // per sample
