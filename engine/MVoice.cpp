@@ -7,6 +7,10 @@
 
 #include <cmath>
 #include <cstdlib>
+#include <type_traits>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace
 {
@@ -21,6 +25,13 @@ constexpr float releaseAim = 0.5873016f;
 constexpr double gainStep = static_cast<double>(0.01f);
 constexpr float shortScale = 1.0f / 32768.0f;
 } // namespace
+
+// Four floats in one register (the compiler's vector extension, which SSE2 carries).
+using WUDFloat4 = float __attribute__((vector_size(16)));
+
+// The per-sample steps are small and called from every interpolation kind's render; -O2 would
+// leave them as calls.
+#define QRV_ALWAYS_INLINE [[gnu::always_inline]] inline
 
 MVoice::MVoice(MInstrument& owner) : instrument(owner) {}
 
@@ -54,6 +65,10 @@ bool MVoice::start(MZone* newZone, std::uint8_t newKey, std::uint8_t velocity, s
         sixteenBit = settings.sixteenBitSamples != 0;
         interpolation = settings.interpolation;
         position = static_cast<double>(newZone->params.start);
+        looping = newZone->playsLoop();
+        loopStartFrame = static_cast<double>(newZone->params.loopStart);
+        loopEndFrame = static_cast<double>(newZone->params.loopEnd);
+        endFrame = static_cast<double>(newZone->params.end);
         envelopeLevel = 0.0f;
         fastReleasing = false;
         increment = 1.0;
@@ -117,9 +132,14 @@ bool MVoice::start(MZone* newZone, std::uint8_t newKey, std::uint8_t velocity, s
 
 void MVoice::updatePitch()
 {
-    float ratio = instrument.getPitchBendRatio() * glideRatio;
+    updatePitch(instrument.getPitchBendRatio(), instrument.getLfoValue());
+}
+
+void MVoice::updatePitch(float bendRatio, float lfoValue)
+{
+    float ratio = bendRatio * glideRatio;
     if (instrument.params.lfoTarget == WUDLfoTargetPitch)
-        ratio *= semitonesToRatio(instrument.getLfoValue());
+        ratio *= semitonesToRatio(lfoValue);
     increment = static_cast<double>(static_cast<float>(baseRatio)) * ratio;
     if (!(increment > 0.0) || !std::isfinite(increment)) [[unlikely]]
     {
@@ -157,83 +177,8 @@ void MVoice::updateEnvelope()
     }
 }
 
-void MVoice::getInterpolatedFrame(double x, float& left, float& right) const
-{
-    const double whole = std::trunc(x);
-    const auto i = static_cast<std::int64_t>(whole);
-    const auto f = static_cast<float>(x - whole);
-    const std::uint64_t frames = zone->getDataFrames();
-    if (f == 0.0f)
-    {
-        zone->getFrame(i, left, right);
-        return;
-    }
-    float ym1l, ym1r, y0l, y0r, y1l, y1r, y2l, y2r;
-    if (i >= 1 && static_cast<std::uint64_t>(i) + 2 < frames) [[likely]]
-    {
-        // All four frames lie inside the data: read them directly.
-        const auto first = static_cast<std::size_t>(i - 1);
-        if (const std::int16_t* s = zone->getShortData())
-        {
-            if (mono)
-            {
-                const std::int16_t* p = s + first;
-                ym1l = p[0] * shortScale, y0l = p[1] * shortScale, y1l = p[2] * shortScale,
-                y2l = p[3] * shortScale;
-                ym1r = ym1l, y0r = y0l, y1r = y1l, y2r = y2l;
-            }
-            else
-            {
-                const std::int16_t* p = s + 2 * first;
-                ym1l = p[0] * shortScale, ym1r = p[1] * shortScale, y0l = p[2] * shortScale,
-                y0r = p[3] * shortScale;
-                y1l = p[4] * shortScale, y1r = p[5] * shortScale, y2l = p[6] * shortScale,
-                y2r = p[7] * shortScale;
-            }
-        }
-        else
-        {
-            const float* d = zone->getFloatData();
-            if (mono)
-            {
-                const float* p = d + first;
-                ym1l = p[0], y0l = p[1], y1l = p[2], y2l = p[3];
-                ym1r = ym1l, y0r = y0l, y1r = y1l, y2r = y2l;
-            }
-            else
-            {
-                const float* p = d + 2 * first;
-                ym1l = p[0], ym1r = p[1], y0l = p[2], y0r = p[3];
-                y1l = p[4], y1r = p[5], y2l = p[6], y2r = p[7];
-            }
-        }
-    }
-    else
-    {
-        // At the edges of the data: the frame before the first is silence, frames past the last
-        // repeat it (the zone limits the index).
-        ym1l = ym1r = 0.0f;
-        if (i >= 1)
-            zone->getFrame(i - 1, ym1l, ym1r);
-        zone->getFrame(i, y0l, y0r);
-        zone->getFrame(i + 1, y1l, y1r);
-        zone->getFrame(i + 2, y2l, y2r);
-    }
-    left = interpolate(f, ym1l, y0l, y1l, y2l, interpolation);
-    right = mono ? left : interpolate(f, ym1r, y0r, y1r, y2r, interpolation);
-}
-
-bool MVoice::render(float& left, float& right)
-{
-    if (!active)
-        return false;
-    float frameLeft = 0.0f, frameRight = 0.0f;
-    // The position reaches the interpolation in single precision.
-    getInterpolatedFrame(static_cast<double>(static_cast<float>(position)), frameLeft, frameRight);
-    return finishFrame(frameLeft, frameRight, left, right);
-}
-
-bool MVoice::finishFrame(float frameLeft, float frameRight, float& left, float& right)
+void MVoice::finishFrame(float frameLeft, float frameRight, float& left, float& right, float bendRatio,
+                         bool bendMoving, float lfoValue)
 {
     MZone* const playing = zone;
     updateEnvelope();
@@ -246,46 +191,319 @@ bool MVoice::finishFrame(float frameLeft, float frameRight, float& left, float& 
     const MZone* gainZone = zone != nullptr ? zone : playing;
     const double targetLeft = static_cast<double>(gainZone->zoneGain) * gainZone->panLeft * velocityGain;
     const double targetRight = static_cast<double>(gainZone->zoneGain) * gainZone->panRight * velocityGain;
-    if (std::abs(gainLeft - targetLeft) < gainStep)
-        gainLeft = targetLeft;
-    else
-        gainLeft += gainLeft < targetLeft ? gainStep : -gainStep;
-    if (std::abs(gainRight - targetRight) < gainStep)
-        gainRight = targetRight;
-    else
-        gainRight += gainRight < targetRight ? gainStep : -gainStep;
+    glideGain(gainLeft, targetLeft);
+    glideGain(gainRight, targetRight);
     left = static_cast<float>(frameLeft * gainLeft);
     right = static_cast<float>(frameRight * gainRight);
 
-    bool pitchChanged = instrument.isPitchBendMoving() || instrument.params.lfoDepth > 0.0f;
+    bool pitchChanged = bendMoving || instrument.params.lfoDepth > 0.0f;
     if (glideTime > 0.0f && glideRatio != glideTarget)
     {
-        const float remaining = glideTarget - glideRatio;
-        if (std::abs(glideStep) >= std::abs(remaining))
-            glideRatio = glideTarget;
-        else
-            glideRatio += glideStep;
+        stepGlide();
         pitchChanged = true;
     }
     if (pitchChanged && active)
-        updatePitch();
+        updatePitch(bendRatio, lfoValue);
 
     if (!active)
-        return true;
-    double next = position + increment;
-    const MZone& z = *zone;
-    if (z.playsLoop() && next >= static_cast<double>(z.params.loopEnd))
-    {
-        const auto loopStart = static_cast<double>(z.params.loopStart);
-        const auto loopEnd = static_cast<double>(z.params.loopEnd);
-        next = loopStart + (next - loopEnd);
-        // An increment longer than the loop wraps as often as it needs.
-        if (next >= loopEnd)
-            next = loopStart + std::fmod(next - loopStart, loopEnd - loopStart);
-    }
-    position = next;
-    if (position >= static_cast<double>(z.params.end))
+        return;
+    position = advance(position, increment);
+    if (position >= endFrame)
         stop();
+}
+
+void MVoice::glideGain(double& gain, double target)
+{
+    if (std::abs(gain - target) < gainStep)
+        gain = target;
+    else
+        gain += gain < target ? gainStep : -gainStep;
+}
+
+void MVoice::stepGlide()
+{
+    if (std::abs(glideStep) >= std::abs(glideTarget - glideRatio))
+        glideRatio = glideTarget;
+    else
+        glideRatio += glideStep;
+}
+
+QRV_ALWAYS_INLINE double MVoice::advance(double from, double by) const
+{
+    double next = from + by;
+    if (looping && next >= loopEndFrame)
+    {
+        next = loopStartFrame + (next - loopEndFrame);
+        // An increment longer than the loop wraps as often as it needs.
+        if (next >= loopEndFrame)
+            next = loopStartFrame + std::fmod(next - loopStartFrame, loopEndFrame - loopStartFrame);
+    }
+    return next;
+}
+
+namespace
+{
+// Four neighbouring frames (left and right) around a position, converted to float.
+struct Neighbours
+{
+    float ym1l, ym1r, y0l, y0r, y1l, y1r, y2l, y2r;
+};
+
+template <typename Sample> float toFloat(Sample x)
+{
+    if constexpr (std::is_same_v<Sample, float>)
+        return x;
+    else
+        return static_cast<float>(x) * shortScale;
+}
+
+// The four frames from frame first on, all inside the data.
+template <typename Sample>
+QRV_ALWAYS_INLINE Neighbours readNeighbours(const Sample* data, std::size_t first, bool mono)
+{
+    Neighbours n;
+    if (mono)
+    {
+        const Sample* p = data + first;
+        n.ym1l = n.ym1r = toFloat(p[0]);
+        n.y0l = n.y0r = toFloat(p[1]);
+        n.y1l = n.y1r = toFloat(p[2]);
+        n.y2l = n.y2r = toFloat(p[3]);
+    }
+    else
+    {
+        const Sample* p = data + 2 * first;
+        n.ym1l = toFloat(p[0]), n.ym1r = toFloat(p[1]);
+        n.y0l = toFloat(p[2]), n.y0r = toFloat(p[3]);
+        n.y1l = toFloat(p[4]), n.y1r = toFloat(p[5]);
+        n.y2l = toFloat(p[6]), n.y2r = toFloat(p[7]);
+    }
+    return n;
+}
+} // namespace
+
+template <int Kind>
+QRV_ALWAYS_INLINE void MVoice::interpolateZoneFrame(float x, float& left, float& right) const
+{
+    // Positions are never negative, so the conversion truncates as the integer part must.
+    const auto i = static_cast<std::int64_t>(x);
+    const float f = x - static_cast<float>(i);
+    const MZone& z = *zone;
+    if (f == 0.0f)
+    {
+        z.getFrame(i, left, right);
+        return;
+    }
+    Neighbours n;
+    if (i >= 1 && static_cast<std::uint64_t>(i) + 2 < z.getDataFrames()) [[likely]]
+    {
+        const auto first = static_cast<std::size_t>(i - 1);
+#if defined(__SSE2__)
+        if (!mono)
+        {
+            // Stereo: left and right side by side in the lanes of one vector, one formula for both.
+            __m128 a, b;
+            if (const std::int16_t* shorts = z.getShortData())
+            {
+                const __m128i frames = _mm_loadu_si128(reinterpret_cast<const __m128i*>(shorts + 2 * first));
+                const __m128 scale = _mm_set1_ps(shortScale);
+                a = _mm_mul_ps(_mm_cvtepi32_ps(_mm_srai_epi32(_mm_unpacklo_epi16(frames, frames), 16)),
+                               scale);
+                b = _mm_mul_ps(_mm_cvtepi32_ps(_mm_srai_epi32(_mm_unpackhi_epi16(frames, frames), 16)),
+                               scale);
+            }
+            else
+            {
+                const float* floats = z.getFloatData() + 2 * first;
+                a = _mm_loadu_ps(floats);
+                b = _mm_loadu_ps(floats + 4);
+            }
+            // a holds frames i - 1 and i, b frames i + 1 and i + 2 (left, right each).
+            const WUDFloat4 result = WUDInterpolate<Kind, WUDFloat4>(
+                WUDFloat4{f, f, f, f}, WUDFloat4(a), WUDFloat4(_mm_movehl_ps(a, a)), WUDFloat4(b),
+                WUDFloat4(_mm_movehl_ps(b, b)));
+            left = result[0];
+            right = result[1];
+            return;
+        }
+#endif
+        if (const std::int16_t* shorts = z.getShortData())
+            n = readNeighbours(shorts, first, mono);
+        else
+            n = readNeighbours(z.getFloatData(), first, mono);
+    }
+    else
+    {
+        // At the edges of the data: the frame before the first is silence, frames past the last
+        // repeat it (the zone limits the index).
+        n.ym1l = n.ym1r = 0.0f;
+        if (i >= 1)
+            z.getFrame(i - 1, n.ym1l, n.ym1r);
+        z.getFrame(i, n.y0l, n.y0r);
+        z.getFrame(i + 1, n.y1l, n.y1r);
+        z.getFrame(i + 2, n.y2l, n.y2r);
+    }
+    left = WUDInterpolate<Kind>(f, n.ym1l, n.y0l, n.y1l, n.y2l);
+    right = mono ? left : WUDInterpolate<Kind>(f, n.ym1r, n.y0r, n.y1r, n.y2r);
+}
+
+// The run keeps the voice's state in locals, so that the per-sample chains (position, envelope)
+// stay in registers. Every sample that changes the voice's course (a release that ends, a pitch
+// without a usable increment) is left to the per-sample path, which is the reference; the end
+// frame is handled here as that path does, after the sample's frame.
+template <int Kind>
+int MVoice::renderFast(float* outLeft, float* outRight, int from, int count, const MVoiceRun& run)
+{
+    const MZone& z = *zone;
+    const float attackCoef = z.attackCoef;
+    const float decayCoef = z.decayCoef;
+    const float sustainLevel = z.sustainLevel;
+    const float releaseCoef = (takeOverPending || fastReleasing) ? fastReleaseCoef : z.releaseCoef;
+    const double targetLeft = static_cast<double>(z.zoneGain) * z.panLeft * velocityGain;
+    const double targetRight = static_cast<double>(z.zoneGain) * z.panRight * velocityGain;
+    const bool lfoPitch = instrument.params.lfoTarget == WUDLfoTargetPitch;
+    const bool lfoMoves = instrument.params.lfoDepth > 0.0f;
+    const auto base = static_cast<double>(static_cast<float>(baseRatio));
+    const bool gliding = glideTime > 0.0f;
+    if (releasing && z.releaseCoef == 0.0f)
+        return from; // the release ends at once: the per-sample path
+
+    double pos = position;
+    double inc = increment;
+    float level = envelopeLevel;
+    bool attack = attacking;
+    const bool release = releasing;
+    double gainL = gainLeft, gainR = gainRight;
+    float glide = glideRatio;
+    int i = from;
+    for (; i < count; ++i)
+    {
+        // Envelope step first: a release that ends here goes to the per-sample path.
+        float nextLevel;
+        bool nextAttack = attack;
+        if (release)
+        {
+            nextLevel = level - (level + releaseAim) * releaseCoef;
+            if (nextLevel <= 0.0f) [[unlikely]]
+                break;
+        }
+        else if (attack)
+        {
+            nextLevel = level + (attackAim - level) * attackCoef;
+            if (nextLevel > 1.0f)
+            {
+                nextLevel = 1.0f;
+                nextAttack = false;
+            }
+        }
+        else
+        {
+            nextLevel = decayCoef != 0.0f ? level + (sustainLevel - level) * decayCoef : level;
+        }
+
+        float glideNext = glide;
+        bool pitchChanged = run.bendMoving[i] != 0 || lfoMoves;
+        if (gliding && glide != glideTarget)
+        {
+            glideNext =
+                std::abs(glideStep) >= std::abs(glideTarget - glide) ? glideTarget : glide + glideStep;
+            pitchChanged = true;
+        }
+        double nextInc = inc;
+        if (pitchChanged)
+        {
+            float ratio = run.bendRatio[i] * glideNext;
+            if (lfoPitch)
+                ratio *= semitonesToRatio(run.lfoValue[i]);
+            nextInc = base * ratio;
+            if (!(nextInc > 0.0) || !std::isfinite(nextInc)) [[unlikely]]
+                break;
+        }
+
+        float frameLeft, frameRight;
+        interpolateZoneFrame<Kind>(static_cast<float>(pos), frameLeft, frameRight);
+        level = nextLevel;
+        attack = nextAttack;
+        glide = glideNext;
+        if (gainL != targetLeft || gainR != targetRight) [[unlikely]]
+        {
+            glideGain(gainL, targetLeft);
+            glideGain(gainR, targetRight);
+        }
+        outLeft[i] += static_cast<float>(frameLeft * level * gainL);
+        outRight[i] += static_cast<float>(frameRight * level * gainR);
+        inc = nextInc;
+        pos = advance(pos, inc);
+        if (pos >= endFrame) [[unlikely]]
+        {
+            ++i;
+            break;
+        }
+    }
+    position = pos;
+    increment = inc;
+    envelopeLevel = level;
+    attacking = attack;
+    gainLeft = gainL;
+    gainRight = gainR;
+    glideRatio = glide;
+    if (position >= endFrame)
+        stop();
+    return i;
+}
+
+template <int Kind>
+void MVoice::renderRunWith(float* outLeft, float* outRight, int count, const MVoiceRun& run)
+{
+    int i = 0;
+    while (i < count && active)
+    {
+        i = renderFast<Kind>(outLeft, outRight, i, count, run);
+        if (i >= count || !active)
+            break;
+        // One sample on the reference path, then back to the run.
+        float frameLeft = 0.0f, frameRight = 0.0f;
+        interpolateZoneFrame<Kind>(static_cast<float>(position), frameLeft, frameRight);
+        float left, right;
+        finishFrame(frameLeft, frameRight, left, right, run.bendRatio[i], run.bendMoving[i] != 0,
+                    run.lfoValue[i]);
+        outLeft[i] += left;
+        outRight[i] += right;
+        ++i;
+    }
+}
+
+void MVoice::renderRun(float* left, float* right, int count, const MVoiceRun& run)
+{
+    if (!active || count < 1)
+        return;
+    switch (interpolation)
+    {
+    case WUDInterpolationLow:
+        renderRunWith<WUDInterpolationLow>(left, right, count, run);
+        break;
+    case WUDInterpolationMid:
+        renderRunWith<WUDInterpolationMid>(left, right, count, run);
+        break;
+    case WUDInterpolationHigh:
+        renderRunWith<WUDInterpolationHigh>(left, right, count, run);
+        break;
+    default:
+        renderRunWith<-1>(left, right, count, run);
+        break;
+    }
+}
+
+bool MVoice::render(float& left, float& right)
+{
+    if (!active)
+        return false;
+    const float bendRatio = instrument.getPitchBendRatio();
+    const std::uint8_t bendMoving = instrument.isPitchBendMoving() ? 1 : 0;
+    const float lfoValue = instrument.getLfoValue();
+    const MVoiceRun run{&bendRatio, &bendMoving, &lfoValue};
+    left = right = 0.0f;
+    renderRun(&left, &right, 1, run);
     return true;
 }
 
