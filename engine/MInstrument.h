@@ -23,6 +23,7 @@
 #include "MMidiEvent.h"
 #include "MMutex.h"
 #include "WUDBiquad.h"
+#include "WUDInstrumentFile.h"
 #include "WUDRandom.h"
 #include "WUDThreadClient.h"
 
@@ -50,6 +51,10 @@ public:
     // Events each queue holds; further events of the same block are dropped (a host sends far
     // fewer in one block).
     static constexpr std::size_t eventCapacity = 16384;
+    // Frames the voices render in one call at most; runs end earlier at every event.
+    static constexpr int runFrames = 256;
+    // Output pairs a block can have; channels past them stay silent (the plug-in has 16).
+    static constexpr int maxPairs = 64;
 
     // The default instrument: one empty active group "Default Group", default settings, a pool of
     // 32 voices.
@@ -74,6 +79,19 @@ public:
     void updateParameters();
     void setDelegate(WUDDelegate* newDelegate) { delegate = newDelegate; }
     WUDDelegate* getDelegate() const { return delegate; }
+
+    // --- Instrument files (read by MInstrumentReader) ---
+    // Reads the ".wud" file at path (UTF-8) into the instrument. False when the file cannot be
+    // opened (the instrument unchanged), is refused (the instrument left cleared) or the progress
+    // callback cancels (the zones read so far stay).
+    bool loadFile(const std::string& path);
+    // The background colour stored in a file's settings record, with text set to its vendor
+    // (wantVendor) or name; 0 and text unchanged when the file cannot be opened or is not an
+    // instrument file. Touches no instrument; any thread.
+    static std::uint32_t peekFile(const std::string& path, std::string& text, bool wantVendor);
+    // Keeps the instrument file that the embedded zones read from, until clear removes them.
+    void keepContainerFile(WUDFileHandle file) { containerFile = std::move(file); }
+    bool hasContainerFile() const { return containerFile != nullptr; }
 
     // --- Voices ---
     // Replaces the pool by MInstrumentParams::polyphony voices (held to 1..256 first).
@@ -181,6 +199,8 @@ private:
     float ratioForSemitones(float semitones) const;
     std::int32_t resolveOffset(std::int32_t offset) const;
     void applyReleaseRequests();
+    // Renders count frames from frame first with no event due inside them.
+    void renderRun(float* const* buffers, int pairs, int first, int count);
 
     // Voice allocation.
     MVoice* allocateVoice();
@@ -188,6 +208,9 @@ private:
     void chokeExclusiveGroup(int exclusiveGroup);
     void releaseVoices(bool onlySustained, bool fast);
 
+    // The instrument file that embedded zones read from; declared before the groups so that it
+    // outlives them.
+    WUDFileHandle containerFile;
     std::vector<std::unique_ptr<MGroup>> groups;
     // Pool order; never resized while a block renders (structureMutex).
     std::vector<std::unique_ptr<MVoice>> voicePool;
@@ -230,6 +253,14 @@ private:
     std::atomic<float> gainTarget{1.0f};
     float sampleRate = 44100.0f;
     WUDRandom random;
+    // Per-frame values of the run being rendered.
+    float runBendRatio[runFrames];
+    std::uint8_t runBendMoving[runFrames];
+    float runLfoValue[runFrames];
+    float runGainLeft[runFrames];
+    float runGainRight[runFrames];
+    float runFirstLeft[runFrames];
+    float runFirstRight[runFrames];
     // Bits of releaseAllVoices requests from any thread, carried out at the next block start.
     std::atomic<unsigned> releaseRequests{0};
 };

@@ -8,6 +8,9 @@
 #include <cmath>
 #include <cstdlib>
 #include <type_traits>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace
 {
@@ -22,6 +25,9 @@ constexpr float releaseAim = 0.5873016f;
 constexpr double gainStep = static_cast<double>(0.01f);
 constexpr float shortScale = 1.0f / 32768.0f;
 } // namespace
+
+// Four floats in one register (the compiler's vector extension, which SSE2 carries).
+using WUDFloat4 = float __attribute__((vector_size(16)));
 
 // The per-sample steps are small and called from every interpolation kind's render; -O2 would
 // leave them as calls.
@@ -126,9 +132,14 @@ bool MVoice::start(MZone* newZone, std::uint8_t newKey, std::uint8_t velocity, s
 
 void MVoice::updatePitch()
 {
-    float ratio = instrument.getPitchBendRatio() * glideRatio;
+    updatePitch(instrument.getPitchBendRatio(), instrument.getLfoValue());
+}
+
+void MVoice::updatePitch(float bendRatio, float lfoValue)
+{
+    float ratio = bendRatio * glideRatio;
     if (instrument.params.lfoTarget == WUDLfoTargetPitch)
-        ratio *= semitonesToRatio(instrument.getLfoValue());
+        ratio *= semitonesToRatio(lfoValue);
     increment = static_cast<double>(static_cast<float>(baseRatio)) * ratio;
     if (!(increment > 0.0) || !std::isfinite(increment)) [[unlikely]]
     {
@@ -137,7 +148,7 @@ void MVoice::updatePitch()
     }
 }
 
-QRV_ALWAYS_INLINE void MVoice::updateEnvelope()
+void MVoice::updateEnvelope()
 {
     if (releasing)
     {
@@ -166,7 +177,8 @@ QRV_ALWAYS_INLINE void MVoice::updateEnvelope()
     }
 }
 
-QRV_ALWAYS_INLINE bool MVoice::finishFrame(float frameLeft, float frameRight, float& left, float& right)
+void MVoice::finishFrame(float frameLeft, float frameRight, float& left, float& right, float bendRatio,
+                         bool bendMoving, float lfoValue)
 {
     MZone* const playing = zone;
     updateEnvelope();
@@ -179,36 +191,46 @@ QRV_ALWAYS_INLINE bool MVoice::finishFrame(float frameLeft, float frameRight, fl
     const MZone* gainZone = zone != nullptr ? zone : playing;
     const double targetLeft = static_cast<double>(gainZone->zoneGain) * gainZone->panLeft * velocityGain;
     const double targetRight = static_cast<double>(gainZone->zoneGain) * gainZone->panRight * velocityGain;
-    if (gainLeft != targetLeft || gainRight != targetRight) [[unlikely]]
-    {
-        if (std::abs(gainLeft - targetLeft) < gainStep)
-            gainLeft = targetLeft;
-        else
-            gainLeft += gainLeft < targetLeft ? gainStep : -gainStep;
-        if (std::abs(gainRight - targetRight) < gainStep)
-            gainRight = targetRight;
-        else
-            gainRight += gainRight < targetRight ? gainStep : -gainStep;
-    }
+    glideGain(gainLeft, targetLeft);
+    glideGain(gainRight, targetRight);
     left = static_cast<float>(frameLeft * gainLeft);
     right = static_cast<float>(frameRight * gainRight);
 
-    bool pitchChanged = instrument.isPitchBendMoving() || instrument.params.lfoDepth > 0.0f;
+    bool pitchChanged = bendMoving || instrument.params.lfoDepth > 0.0f;
     if (glideTime > 0.0f && glideRatio != glideTarget)
     {
-        const float remaining = glideTarget - glideRatio;
-        if (std::abs(glideStep) >= std::abs(remaining))
-            glideRatio = glideTarget;
-        else
-            glideRatio += glideStep;
+        stepGlide();
         pitchChanged = true;
     }
     if (pitchChanged && active)
-        updatePitch();
+        updatePitch(bendRatio, lfoValue);
 
     if (!active)
-        return true;
-    double next = position + increment;
+        return;
+    position = advance(position, increment);
+    if (position >= endFrame)
+        stop();
+}
+
+void MVoice::glideGain(double& gain, double target)
+{
+    if (std::abs(gain - target) < gainStep)
+        gain = target;
+    else
+        gain += gain < target ? gainStep : -gainStep;
+}
+
+void MVoice::stepGlide()
+{
+    if (std::abs(glideStep) >= std::abs(glideTarget - glideRatio))
+        glideRatio = glideTarget;
+    else
+        glideRatio += glideStep;
+}
+
+QRV_ALWAYS_INLINE double MVoice::advance(double from, double by) const
+{
+    double next = from + by;
     if (looping && next >= loopEndFrame)
     {
         next = loopStartFrame + (next - loopEndFrame);
@@ -216,10 +238,7 @@ QRV_ALWAYS_INLINE bool MVoice::finishFrame(float frameLeft, float frameRight, fl
         if (next >= loopEndFrame)
             next = loopStartFrame + std::fmod(next - loopStartFrame, loopEndFrame - loopStartFrame);
     }
-    position = next;
-    if (position >= endFrame)
-        stop();
-    return true;
+    return next;
 }
 
 namespace
@@ -279,6 +298,35 @@ QRV_ALWAYS_INLINE void MVoice::interpolateZoneFrame(float x, float& left, float&
     if (i >= 1 && static_cast<std::uint64_t>(i) + 2 < z.getDataFrames()) [[likely]]
     {
         const auto first = static_cast<std::size_t>(i - 1);
+#if defined(__SSE2__)
+        if (!mono)
+        {
+            // Stereo: left and right side by side in the lanes of one vector, one formula for both.
+            __m128 a, b;
+            if (const std::int16_t* shorts = z.getShortData())
+            {
+                const __m128i frames = _mm_loadu_si128(reinterpret_cast<const __m128i*>(shorts + 2 * first));
+                const __m128 scale = _mm_set1_ps(shortScale);
+                a = _mm_mul_ps(_mm_cvtepi32_ps(_mm_srai_epi32(_mm_unpacklo_epi16(frames, frames), 16)),
+                               scale);
+                b = _mm_mul_ps(_mm_cvtepi32_ps(_mm_srai_epi32(_mm_unpackhi_epi16(frames, frames), 16)),
+                               scale);
+            }
+            else
+            {
+                const float* floats = z.getFloatData() + 2 * first;
+                a = _mm_loadu_ps(floats);
+                b = _mm_loadu_ps(floats + 4);
+            }
+            // a holds frames i - 1 and i, b frames i + 1 and i + 2 (left, right each).
+            const WUDFloat4 result = WUDInterpolate<Kind, WUDFloat4>(
+                WUDFloat4{f, f, f, f}, WUDFloat4(a), WUDFloat4(_mm_movehl_ps(a, a)), WUDFloat4(b),
+                WUDFloat4(_mm_movehl_ps(b, b)));
+            left = result[0];
+            right = result[1];
+            return;
+        }
+#endif
         if (const std::int16_t* shorts = z.getShortData())
             n = readNeighbours(shorts, first, mono);
         else
@@ -295,33 +343,168 @@ QRV_ALWAYS_INLINE void MVoice::interpolateZoneFrame(float x, float& left, float&
         z.getFrame(i + 1, n.y1l, n.y1r);
         z.getFrame(i + 2, n.y2l, n.y2r);
     }
-    left = interpolate(f, n.ym1l, n.y0l, n.y1l, n.y2l, Kind);
-    right = mono ? left : interpolate(f, n.ym1r, n.y0r, n.y1r, n.y2r, Kind);
+    left = WUDInterpolate<Kind>(f, n.ym1l, n.y0l, n.y1l, n.y2l);
+    right = mono ? left : WUDInterpolate<Kind>(f, n.ym1r, n.y0r, n.y1r, n.y2r);
 }
 
-template <int Kind> bool MVoice::renderWith(float& left, float& right)
+// The run keeps the voice's state in locals, so that the per-sample chains (position, envelope)
+// stay in registers. Every sample that changes the voice's course (a release that ends, a pitch
+// without a usable increment) is left to the per-sample path, which is the reference; the end
+// frame is handled here as that path does, after the sample's frame.
+template <int Kind>
+int MVoice::renderFast(float* outLeft, float* outRight, int from, int count, const MVoiceRun& run)
 {
-    float frameLeft = 0.0f, frameRight = 0.0f;
-    // The position reaches the interpolation in single precision.
-    interpolateZoneFrame<Kind>(static_cast<float>(position), frameLeft, frameRight);
-    return finishFrame(frameLeft, frameRight, left, right);
+    const MZone& z = *zone;
+    const float attackCoef = z.attackCoef;
+    const float decayCoef = z.decayCoef;
+    const float sustainLevel = z.sustainLevel;
+    const float releaseCoef = (takeOverPending || fastReleasing) ? fastReleaseCoef : z.releaseCoef;
+    const double targetLeft = static_cast<double>(z.zoneGain) * z.panLeft * velocityGain;
+    const double targetRight = static_cast<double>(z.zoneGain) * z.panRight * velocityGain;
+    const bool lfoPitch = instrument.params.lfoTarget == WUDLfoTargetPitch;
+    const bool lfoMoves = instrument.params.lfoDepth > 0.0f;
+    const auto base = static_cast<double>(static_cast<float>(baseRatio));
+    const bool gliding = glideTime > 0.0f;
+    if (releasing && z.releaseCoef == 0.0f)
+        return from; // the release ends at once: the per-sample path
+
+    double pos = position;
+    double inc = increment;
+    float level = envelopeLevel;
+    bool attack = attacking;
+    const bool release = releasing;
+    double gainL = gainLeft, gainR = gainRight;
+    float glide = glideRatio;
+    int i = from;
+    for (; i < count; ++i)
+    {
+        // Envelope step first: a release that ends here goes to the per-sample path.
+        float nextLevel;
+        bool nextAttack = attack;
+        if (release)
+        {
+            nextLevel = level - (level + releaseAim) * releaseCoef;
+            if (nextLevel <= 0.0f) [[unlikely]]
+                break;
+        }
+        else if (attack)
+        {
+            nextLevel = level + (attackAim - level) * attackCoef;
+            if (nextLevel > 1.0f)
+            {
+                nextLevel = 1.0f;
+                nextAttack = false;
+            }
+        }
+        else
+        {
+            nextLevel = decayCoef != 0.0f ? level + (sustainLevel - level) * decayCoef : level;
+        }
+
+        float glideNext = glide;
+        bool pitchChanged = run.bendMoving[i] != 0 || lfoMoves;
+        if (gliding && glide != glideTarget)
+        {
+            glideNext =
+                std::abs(glideStep) >= std::abs(glideTarget - glide) ? glideTarget : glide + glideStep;
+            pitchChanged = true;
+        }
+        double nextInc = inc;
+        if (pitchChanged)
+        {
+            float ratio = run.bendRatio[i] * glideNext;
+            if (lfoPitch)
+                ratio *= semitonesToRatio(run.lfoValue[i]);
+            nextInc = base * ratio;
+            if (!(nextInc > 0.0) || !std::isfinite(nextInc)) [[unlikely]]
+                break;
+        }
+
+        float frameLeft, frameRight;
+        interpolateZoneFrame<Kind>(static_cast<float>(pos), frameLeft, frameRight);
+        level = nextLevel;
+        attack = nextAttack;
+        glide = glideNext;
+        if (gainL != targetLeft || gainR != targetRight) [[unlikely]]
+        {
+            glideGain(gainL, targetLeft);
+            glideGain(gainR, targetRight);
+        }
+        outLeft[i] += static_cast<float>(frameLeft * level * gainL);
+        outRight[i] += static_cast<float>(frameRight * level * gainR);
+        inc = nextInc;
+        pos = advance(pos, inc);
+        if (pos >= endFrame) [[unlikely]]
+        {
+            ++i;
+            break;
+        }
+    }
+    position = pos;
+    increment = inc;
+    envelopeLevel = level;
+    attacking = attack;
+    gainLeft = gainL;
+    gainRight = gainR;
+    glideRatio = glide;
+    if (position >= endFrame)
+        stop();
+    return i;
+}
+
+template <int Kind>
+void MVoice::renderRunWith(float* outLeft, float* outRight, int count, const MVoiceRun& run)
+{
+    int i = 0;
+    while (i < count && active)
+    {
+        i = renderFast<Kind>(outLeft, outRight, i, count, run);
+        if (i >= count || !active)
+            break;
+        // One sample on the reference path, then back to the run.
+        float frameLeft = 0.0f, frameRight = 0.0f;
+        interpolateZoneFrame<Kind>(static_cast<float>(position), frameLeft, frameRight);
+        float left, right;
+        finishFrame(frameLeft, frameRight, left, right, run.bendRatio[i], run.bendMoving[i] != 0,
+                    run.lfoValue[i]);
+        outLeft[i] += left;
+        outRight[i] += right;
+        ++i;
+    }
+}
+
+void MVoice::renderRun(float* left, float* right, int count, const MVoiceRun& run)
+{
+    if (!active || count < 1)
+        return;
+    switch (interpolation)
+    {
+    case WUDInterpolationLow:
+        renderRunWith<WUDInterpolationLow>(left, right, count, run);
+        break;
+    case WUDInterpolationMid:
+        renderRunWith<WUDInterpolationMid>(left, right, count, run);
+        break;
+    case WUDInterpolationHigh:
+        renderRunWith<WUDInterpolationHigh>(left, right, count, run);
+        break;
+    default:
+        renderRunWith<-1>(left, right, count, run);
+        break;
+    }
 }
 
 bool MVoice::render(float& left, float& right)
 {
     if (!active)
         return false;
-    switch (interpolation)
-    {
-    case WUDInterpolationLow:
-        return renderWith<WUDInterpolationLow>(left, right);
-    case WUDInterpolationMid:
-        return renderWith<WUDInterpolationMid>(left, right);
-    case WUDInterpolationHigh:
-        return renderWith<WUDInterpolationHigh>(left, right);
-    default:
-        return renderWith<-1>(left, right);
-    }
+    const float bendRatio = instrument.getPitchBendRatio();
+    const std::uint8_t bendMoving = instrument.isPitchBendMoving() ? 1 : 0;
+    const float lfoValue = instrument.getLfoValue();
+    const MVoiceRun run{&bendRatio, &bendMoving, &lfoValue};
+    left = right = 0.0f;
+    renderRun(&left, &right, 1, run);
+    return true;
 }
 
 void MVoice::release()
