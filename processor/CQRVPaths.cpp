@@ -1,10 +1,19 @@
 #include "CQRVPaths.h"
 
+#include <filesystem>
+
 namespace
 {
 int lastSeparator(const juce::String& path)
 {
     return juce::jmax(path.lastIndexOfChar('\\'), path.lastIndexOfChar('/'));
+}
+
+// FIFOs and devices count as files to the framework; opening one could block or never end.
+bool isRegularFile(const juce::File& file)
+{
+    std::error_code error;
+    return std::filesystem::is_regular_file(file.getFullPathName().toStdString(), error);
 }
 
 bool isSearchableFolder(const juce::File& folder)
@@ -52,7 +61,7 @@ juce::String CQRVFindFileInFolders(const juce::String& searchPath, const juce::S
         const auto found = folder.findChildFiles(juce::File::findFiles, true, fileName,
                                                  juce::File::FollowSymlinks::noCycles);
         for (const auto& file : found)
-            if (file.existsAsFile())
+            if (isRegularFile(file))
                 return file.getFullPathName();
     }
     return {};
@@ -69,7 +78,7 @@ juce::StringArray CQRVFindInstrumentFiles(const juce::String& folderText)
             continue;
         for (const auto& file : folder.findChildFiles(juce::File::findFiles, true, "*.wud",
                                                       juce::File::FollowSymlinks::noCycles))
-            if (file.existsAsFile())
+            if (isRegularFile(file))
                 paths.add(file.getFullPathName());
     }
     std::sort(paths.begin(), paths.end(),

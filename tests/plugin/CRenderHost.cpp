@@ -36,7 +36,8 @@ double CRenderResult::rms(int pair) const
 }
 
 CRenderHost::CRenderHost()
-    : temporary(juce::File::createTempFile("qrv-test")), previousHome(juce::SystemStats::getEnvironmentVariable("HOME", {}))
+    : temporary(juce::File::createTempFile("qrv-test")),
+      previousHome(juce::SystemStats::getEnvironmentVariable("HOME", {}))
 {
     temporary.createDirectory();
     ::setenv("HOME", temporary.getFullPathName().toRawUTF8(), 1);

@@ -40,7 +40,8 @@ TEST(PluginShell, SixteenActiveStereoOutputsAndNoInputs)
 TEST(PluginShell, OneSecondRenderWritesThirtyTwoChannels)
 {
     CRenderHost host;
-    const auto result = host.run({CRenderHost::bundlePath(), "--out", "out.wav", "--seconds", "1", "--rate", "48000"});
+    const auto result =
+        host.run({CRenderHost::bundlePath(), "--out", "out.wav", "--seconds", "1", "--rate", "48000"});
     ASSERT_EQ(result.exitCode, 0) << result.output;
     juce::WavAudioFormat wav;
     std::unique_ptr<juce::AudioFormatReader> reader(
@@ -69,10 +70,19 @@ TEST(RenderHost, ReportsErrorsWithAClearMessage)
     const HostError cases[] = {
         {"missing bundle", {"/nonexistent/QRVWin.vst3", "--out", "x.wav"}, 2, "no VST3 bundle"},
         {"not a plug-in", {"Empty.vst3", "--out", "x.wav"}, 2, "Empty.vst3"},
-        {"unreadable MIDI", {CRenderHost::bundlePath(), "--out", "x.wav", "--midi", "bad.mid"}, 3, "cannot read MIDI file"},
-        {"missing MIDI", {CRenderHost::bundlePath(), "--out", "x.wav", "--midi", "none.mid"}, 3, "cannot read MIDI file"},
+        {"unreadable MIDI",
+         {CRenderHost::bundlePath(), "--out", "x.wav", "--midi", "bad.mid"},
+         3,
+         "cannot read MIDI file"},
+        {"missing MIDI",
+         {CRenderHost::bundlePath(), "--out", "x.wav", "--midi", "none.mid"},
+         3,
+         "cannot read MIDI file"},
         {"no output", {CRenderHost::bundlePath()}, 1, "no output file"},
-        {"bad note", {CRenderHost::bundlePath(), "--out", "x.wav", "--note", "60:100"}, 1, "KEY:VELOCITY:START:LENGTH"},
+        {"bad note",
+         {CRenderHost::bundlePath(), "--out", "x.wav", "--note", "60:100"},
+         1,
+         "KEY:VELOCITY:START:LENGTH"},
     };
     for (const auto& c : cases)
     {

@@ -1,6 +1,7 @@
 #include "CQRVPaths.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 class CQRVPathsFolder : public ::testing::Test
 {
@@ -77,10 +78,11 @@ TEST_F(CQRVPathsFolder, InstrumentFilesAreSortedNaturallyAcrossFolders)
 TEST_F(CQRVPathsFolder, ScanSurvivesALinkCycleAndSkipsNonRegularFiles)
 {
     touch("lib/a.wud");
-    ASSERT_TRUE(
-        folder.getChildFile("lib").getChildFile("loop").createSymbolicLink(folder.getChildFile("lib"), true));
-    const auto paths = CQRVFindInstrumentFiles(folder.getChildFile("lib").getFullPathName());
-    ASSERT_GE(paths.size(), 1);
+    const auto lib = folder.getChildFile("lib");
+    ASSERT_TRUE(lib.createSymbolicLink(lib.getChildFile("loop"), true));
+    ASSERT_EQ(::mkfifo(lib.getChildFile("pipe.wud").getFullPathName().toRawUTF8(), 0600), 0);
+    const auto paths = CQRVFindInstrumentFiles(lib.getFullPathName());
+    ASSERT_EQ(paths.size(), 1) << paths.joinIntoString(" ");
     EXPECT_TRUE(paths[0].endsWith("/lib/a.wud"));
     EXPECT_TRUE(CQRVFindInstrumentFiles(folder.getChildFile("missing").getFullPathName()).isEmpty());
 }

@@ -1,6 +1,7 @@
 #include "CPluginLoader.h"
 
-juce::String CLoadPlugin(const juce::String& bundlePath, double sampleRate, int blockSize, CLoadedPlugin& loaded)
+juce::String CLoadPlugin(const juce::String& bundlePath, double sampleRate, int blockSize,
+                         CLoadedPlugin& loaded)
 {
     const juce::File bundle = juce::File::getCurrentWorkingDirectory().getChildFile(bundlePath);
     if (!bundle.exists())

@@ -21,7 +21,8 @@ juce::String readMidiFile(const juce::String& path, double sampleRate, std::vect
     for (int track = 0; track < midi.getNumTracks(); ++track)
         for (const auto* holder : *midi.getTrack(track))
             if (!holder->message.isMetaEvent() && !holder->message.isSysEx())
-                into.push_back({juce::roundToInt(holder->message.getTimeStamp() * sampleRate), holder->message});
+                into.push_back(
+                    {juce::roundToInt(holder->message.getTimeStamp() * sampleRate), holder->message});
     return {};
 }
 
@@ -30,8 +31,10 @@ void addNotes(const CRenderOptions& options, std::vector<TimedMessage>& into)
     for (const auto& note : options.notes)
     {
         const auto on = static_cast<juce::int64>(juce::roundToInt(note.start * options.sampleRate));
-        const auto off = static_cast<juce::int64>(juce::roundToInt((note.start + note.length) * options.sampleRate));
-        into.push_back({on, juce::MidiMessage::noteOn(options.channel, note.key, (juce::uint8)note.velocity)});
+        const auto off =
+            static_cast<juce::int64>(juce::roundToInt((note.start + note.length) * options.sampleRate));
+        into.push_back(
+            {on, juce::MidiMessage::noteOn(options.channel, note.key, (juce::uint8)note.velocity)});
         into.push_back({off, juce::MidiMessage::noteOff(options.channel, note.key)});
     }
 }
@@ -56,7 +59,8 @@ juce::String applyParameters(juce::AudioPluginInstance& instance, const CRenderO
         auto* parameter = findParameter(instance, key);
         if (parameter == nullptr)
             return "no parameter " + key;
-        parameter->setValueNotifyingHost(juce::jlimit(0.0f, 1.0f, options.normalisedParams[key].getFloatValue()));
+        parameter->setValueNotifyingHost(
+            juce::jlimit(0.0f, 1.0f, options.normalisedParams[key].getFloatValue()));
     }
     for (const auto& key : options.textParams.getAllKeys())
     {
@@ -88,7 +92,8 @@ juce::String CRender(CLoadedPlugin& plugin, const CRenderOptions& options)
         if (auto error = readMidiFile(options.midiFile, options.sampleRate, events); error.isNotEmpty())
             return error;
     addNotes(options, events);
-    std::stable_sort(events.begin(), events.end(), [](const auto& a, const auto& b) { return a.sample < b.sample; });
+    std::stable_sort(events.begin(), events.end(),
+                     [](const auto& a, const auto& b) { return a.sample < b.sample; });
 
     instance.enableAllBuses();
     instance.setNonRealtime(true);
@@ -108,9 +113,6 @@ juce::String CRender(CLoadedPlugin& plugin, const CRenderOptions& options)
             return "no program " + juce::String(options.program);
         instance.setCurrentProgram(options.program);
     }
-    if (auto error = applyParameters(instance, options); error.isNotEmpty())
-        return error;
-
     juce::Array<int> pairs = options.pairs;
     if (pairs.isEmpty())
         for (int pair = 1; pair <= channels / 2; ++pair)
@@ -133,14 +135,18 @@ juce::String CRender(CLoadedPlugin& plugin, const CRenderOptions& options)
         pumpMessages(10);
     }
 
+    // After the pre-roll, so that an instrument loaded in the background does not replace them.
+    if (auto error = applyParameters(instance, options); error.isNotEmpty())
+        return error;
+
     const juce::File outputFile = juce::File::getCurrentWorkingDirectory().getChildFile(options.output);
     outputFile.deleteFile();
     std::unique_ptr<juce::OutputStream> stream = std::make_unique<juce::FileOutputStream>(outputFile);
     if (!static_cast<juce::FileOutputStream*>(stream.get())->openedOk())
         return "cannot write " + outputFile.getFullPathName();
     juce::WavAudioFormat wav;
-    std::unique_ptr<juce::AudioFormatWriter> writer(
-        wav.createWriterFor(stream.get(), options.sampleRate, static_cast<unsigned>(pairs.size() * 2), 32, {}, 0));
+    std::unique_ptr<juce::AudioFormatWriter> writer(wav.createWriterFor(
+        stream.get(), options.sampleRate, static_cast<unsigned>(pairs.size() * 2), 32, {}, 0));
     if (writer == nullptr)
         return "cannot write " + outputFile.getFullPathName();
     stream.release(); // the writer owns it now
@@ -193,8 +199,9 @@ juce::String CRender(CLoadedPlugin& plugin, const CRenderOptions& options)
     {
         juce::MemoryBlock state;
         instance.getStateInformation(state);
-        if (!juce::File::getCurrentWorkingDirectory().getChildFile(options.stateOut).replaceWithData(state.getData(),
-                                                                                                     state.getSize()))
+        if (!juce::File::getCurrentWorkingDirectory()
+                 .getChildFile(options.stateOut)
+                 .replaceWithData(state.getData(), state.getSize()))
             return "cannot write state file " + options.stateOut;
     }
     instance.releaseResources();
@@ -204,7 +211,8 @@ juce::String CRender(CLoadedPlugin& plugin, const CRenderOptions& options)
     juce::String line = "levels:";
     for (int i = 0; i < pairs.size(); ++i)
     {
-        const double rms = total > 0 ? std::sqrt(levels[(size_t)i].sumOfSquares / (2.0 * (double)total)) : 0.0;
+        const double rms =
+            total > 0 ? std::sqrt(levels[(size_t)i].sumOfSquares / (2.0 * (double)total)) : 0.0;
         line << " pair" << pairs[i] << " peak=" << juce::String(levels[(size_t)i].peak, 6)
              << " rms=" << juce::String(rms, 6);
     }

@@ -16,10 +16,13 @@ juce::String CRenderOptions::usage()
            "      --state-in FILE      restore the plug-in's state from FILE\n"
            "      --state-out FILE     save the plug-in's state to FILE after rendering\n"
            "      --param ID=V         set a parameter (id or name) to normalised value V (repeatable)\n"
-           "      --param-text ID=T    set a parameter from text in its own units, e.g. Gain=-60 (repeatable)\n"
+           "      --param-text ID=T    set a parameter from text in its own units, e.g. Gain=-60 "
+           "(repeatable)\n"
            "      --pairs 1,2          write only these output pairs (all 16 by default)\n"
-           "      --preroll S          before rendering, run the message loop and silent blocks for S seconds,\n"
+           "      --preroll S          before rendering, run the message loop and silent blocks for S "
+           "seconds,\n"
            "                           so that an instrument the plug-in loads in the background is ready\n"
+           "  State, program, pre-roll and parameters are applied in that order, before the render.\n"
            "  The last line printed gives the peak and RMS level of each written pair.\n";
 }
 
@@ -40,7 +43,8 @@ juce::String CRenderOptions::parse(const juce::StringArray& arguments)
     for (int i = 0; i < arguments.size(); ++i)
     {
         const auto& argument = arguments[i];
-        auto next = [&](juce::String& value) {
+        auto next = [&](juce::String& value)
+        {
             if (i + 1 >= arguments.size())
                 return false;
             value = arguments[++i];

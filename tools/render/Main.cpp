@@ -26,7 +26,8 @@ int main(int argc, char* argv[])
     }
 
     CLoadedPlugin plugin;
-    if (auto error = CLoadPlugin(options.bundle, options.sampleRate, options.blockSize, plugin); error.isNotEmpty())
+    if (auto error = CLoadPlugin(options.bundle, options.sampleRate, options.blockSize, plugin);
+        error.isNotEmpty())
     {
         std::cerr << "qrv-render: " << error << std::endl;
         return 2;

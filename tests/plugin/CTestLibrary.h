@@ -1,0 +1,43 @@
+// An instrument library for the plug-in under test: a folder in the render host's temporary
+// HOME, named to the plug-in through its settings file, filled with instruments written by the
+// test writer.
+#pragma once
+
+#include "CRenderHost.h"
+#include "TestInstrumentWriter.h"
+#include <juce_data_structures/juce_data_structures.h>
+
+class CTestLibrary
+{
+public:
+    explicit CTestLibrary(const CRenderHost& host);
+
+    const juce::File& folder() const { return root; }
+    juce::File add(const juce::String& relativePath, const TestWudInstrument& instrument) const;
+    juce::File addBytes(const juce::String& relativePath, const TestBytes& bytes) const;
+    // The plug-in's settings file, as the plug-in itself opens it.
+    std::unique_ptr<juce::PropertiesFile> openSettings() const;
+
+    static juce::String libraryKey() { return "Vollmarch:Corvala.instruments"; }
+
+private:
+    juce::File home;
+    juce::File root;
+};
+
+// One group of one zone over the whole keyboard: a sine of `frequency` Hz recorded at 48 kHz,
+// looped over whole cycles, with its root key at `rootKey`; the group plays into output bus `bus`.
+TestWudInstrument makeSineInstrument(const std::string& name, double frequency = 440.0, int rootKey = 69,
+                                     int bus = 0);
+
+// The rendered file and what the tests measure in it.
+struct CRenderedAudio
+{
+    juce::AudioBuffer<float> samples;
+    double sampleRate = 0.0;
+
+    static CRenderedAudio read(const juce::File& wav);
+    // The frequency of one channel between two times, from its upward zero crossings.
+    double frequency(int channel, double from, double to) const;
+    double rms(int channel, double from, double to) const;
+};

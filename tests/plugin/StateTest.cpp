@@ -1,0 +1,39 @@
+// The plug-in state through a real host: saved by one instance, restored by another.
+#include "CTestLibrary.h"
+
+#include <gtest/gtest.h>
+
+TEST(PluginState, AStateSavedByOneInstanceRestoresExactlyInAnother)
+{
+    CRenderHost host;
+    CTestLibrary library(host);
+    library.add("A.wud", makeSineInstrument("A", 440.0, 69));
+    library.add("B.wud", makeSineInstrument("B", 300.0, 60));
+
+    auto run = [&](juce::StringArray extra)
+    {
+        juce::StringArray arguments{
+            CRenderHost::bundlePath(), "--rate",  "48000", "--preroll", "1", "--seconds", "0.5", "--note",
+            "69:100:0.05:0.4",         "--pairs", "1"};
+        arguments.addArray(extra);
+        const auto result = host.run(arguments);
+        EXPECT_EQ(result.exitCode, 0) << result.output;
+        return result;
+    };
+
+    // The first instance loads B (program 1) and is turned down by 6 dB.
+    run({"--out", "first.wav", "--program", "1", "--param-text", "Gain=-6", "--state-out", "first.state"});
+    // A second instance starts on A, the library's first instrument, and restores the state.
+    run({"--out", "second.wav", "--state-in", "first.state", "--state-out", "second.state"});
+
+    juce::MemoryBlock first, second;
+    ASSERT_TRUE(host.folder().getChildFile("first.state").loadFileAsData(first));
+    ASSERT_TRUE(host.folder().getChildFile("second.state").loadFileAsData(second));
+    EXPECT_GT(first.getSize(), 600u);
+    EXPECT_TRUE(first == second) << "the restored instance saves a different state";
+
+    const auto a = CRenderedAudio::read(host.folder().getChildFile("first.wav"));
+    const auto b = CRenderedAudio::read(host.folder().getChildFile("second.wav"));
+    EXPECT_NEAR(b.frequency(0, 0.1, 0.3), 300.0 * std::pow(2.0, 9.0 / 12.0), 2.0) << "instrument B, key 69";
+    EXPECT_NEAR(b.rms(0, 0.1, 0.3), a.rms(0, 0.1, 0.3), 1e-4) << "the gain came back with the state";
+}
