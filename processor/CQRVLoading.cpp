@@ -68,7 +68,8 @@ juce::uint64 CQRV::noteJobQueued(const juce::String& path, const juce::MemoryBlo
 {
     std::lock_guard<std::mutex> lock(requestLock);
     pendingPath = path;
-    pendingRest = rest;
+    // replaceAll, not assignment: copying an empty block hands memcpy a null pointer.
+    pendingRest.replaceAll(rest.getData(), rest.getSize());
     return ++jobsQueued;
 }
 
