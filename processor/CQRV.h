@@ -81,7 +81,7 @@ public:
 
     MInstrument& getInstrument() { return instrument; }
     // Has an open editor re-read its controls, later, on the message thread. Safe from any thread.
-    void requestEditorRefresh() { editorRefresh.triggerAsyncUpdate(); }
+    void requestEditorRefresh() { editorRefresh.request(); }
     juce::PropertiesFile* getSettings() { return settings.get(); }
     juce::String getLibraryKey() const;
 

@@ -1,5 +1,7 @@
 #include "CMessageThread.h"
 
+#include "CQRV.h"
+
 #include <cstdlib>
 #include <thread>
 
@@ -49,4 +51,28 @@ void CMessageThread::flush()
 juce::File CMessageThread::home()
 {
     return temporaryHome;
+}
+
+void CMessageThread::run(const std::function<void()>& function)
+{
+    juce::WaitableEvent done;
+    juce::MessageManager::callAsync(
+        [&]
+        {
+            function();
+            done.signal();
+        });
+    done.wait(-1);
+}
+
+void CMessageThreadDelete::operator()(CQRV* processor) const
+{
+    CMessageThread::run([processor] { delete processor; });
+}
+
+CProcessorHandle makeProcessor()
+{
+    CQRV* processor = nullptr;
+    CMessageThread::run([&processor] { processor = new CQRV(); });
+    return CProcessorHandle(processor);
 }

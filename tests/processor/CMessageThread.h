@@ -3,8 +3,10 @@
 // drive it from the main thread. HOME points at a fresh folder so the settings file is the test's.
 #pragma once
 
+#include <functional>
 #include <gtest/gtest.h>
 #include <juce_events/juce_events.h>
+#include <memory>
 
 class CMessageThread : public ::testing::Environment
 {
@@ -14,5 +16,17 @@ public:
 
     // Waits until the message thread has run everything posted before this call.
     static void flush();
+    // Runs the function on the message thread and waits for it.
+    static void run(const std::function<void()>& function);
     static juce::File home();
 };
+
+class CQRV;
+
+// Hosts create and destroy the processor on their message thread; so do the tests.
+struct CMessageThreadDelete
+{
+    void operator()(CQRV* processor) const;
+};
+using CProcessorHandle = std::unique_ptr<CQRV, CMessageThreadDelete>;
+CProcessorHandle makeProcessor();

@@ -1,6 +1,7 @@
 // Loads, restores and destruction in one process, with a message thread of the test's own.
 #include "CMessageThread.h"
 #include "CQRV.h"
+#include "CQRVTestInstruments.h"
 #include "MGroup.h"
 #include "TestInstrumentWriter.h"
 #include "TestTempFolder.h"
@@ -10,28 +11,6 @@
 
 namespace
 {
-TestWudInstrument makeInstrument(const std::string& name, int groups)
-{
-    TestWudInstrument instrument;
-    instrument.name = name;
-    instrument.vendor = "Test Vendor";
-    instrument.samplesEmbedded = 1;
-    for (int g = 0; g < groups; ++g)
-    {
-        TestWudGroup group;
-        group.name = "G" + std::to_string(g);
-        group.params.active = g == 0 ? 1 : 0;
-        TestWudZone zone;
-        zone.sampleName = name + std::to_string(g) + ".wav";
-        zone.params = makeTestZoneParams(0, 127, 0, 127, 60, 4800, 0, 4800);
-        zone.sample =
-            makeTestEmbeddedSample(2, 48000, 2, 4800, [](std::int64_t f, int) { return (f % 100) / 100.0f; });
-        group.zones.push_back(zone);
-        instrument.groups.push_back(group);
-    }
-    return instrument;
-}
-
 class CQRVLoading : public ::testing::Test
 {
 protected:
@@ -39,7 +18,8 @@ protected:
     {
         for (int i = 0; i < 3; ++i)
         {
-            const auto bytes = writeTestInstrument(makeInstrument("I" + std::to_string(i), i + 1));
+            const auto bytes =
+                writeTestInstrument(makeProcessorTestInstrument("I" + std::to_string(i), i + 1));
             const auto path = folder.path("I" + std::to_string(i) + ".wud");
             ASSERT_TRUE(writeTestFile(path, bytes));
             paths.push_back(path);
@@ -65,7 +45,8 @@ protected:
 
 TEST_F(CQRVLoading, ProgramsOfAScannedFolderLoadInTheBackground)
 {
-    CQRV processor;
+    auto processorHandle = makeProcessor();
+    CQRV& processor = *processorHandle;
     processor.setInstrumentFolder(folder.root());
     ASSERT_EQ(processor.getNumPrograms(), 3);
     ASSERT_TRUE(waitUntilIdle(processor));
@@ -82,7 +63,8 @@ TEST_F(CQRVLoading, ProgramsOfAScannedFolderLoadInTheBackground)
 
 TEST_F(CQRVLoading, SetStateThenGetStateRoundTripsBeforeAndAfterTheLoad)
 {
-    CQRV source;
+    auto sourceHandle = makeProcessor();
+    CQRV& source = *sourceHandle;
     source.setInstrumentFolder(folder.root());
     source.setCurrentProgram(1);
     ASSERT_TRUE(waitUntilIdle(source));
@@ -91,7 +73,8 @@ TEST_F(CQRVLoading, SetStateThenGetStateRoundTripsBeforeAndAfterTheLoad)
     juce::MemoryBlock saved;
     source.getStateInformation(saved);
 
-    CQRV target;
+    auto targetHandle = makeProcessor();
+    CQRV& target = *targetHandle;
     target.setStateInformation(saved.getData(), (int)saved.getSize());
     juce::MemoryBlock atOnce;
     target.getStateInformation(atOnce);
@@ -106,7 +89,8 @@ TEST_F(CQRVLoading, SetStateThenGetStateRoundTripsBeforeAndAfterTheLoad)
 
 TEST_F(CQRVLoading, RestoringTheLoadedPathReloadsNoSamples)
 {
-    CQRV processor;
+    auto processorHandle = makeProcessor();
+    CQRV& processor = *processorHandle;
     processor.setInstrumentFolder(folder.root());
     ASSERT_TRUE(waitUntilIdle(processor));
     auto* groupBefore = processor.getInstrument().getGroup(0);
@@ -121,7 +105,8 @@ TEST_F(CQRVLoading, RestoringTheLoadedPathReloadsNoSamples)
 
 TEST_F(CQRVLoading, MalformedStateBlocksRestoreNothing)
 {
-    CQRV processor;
+    auto processorHandle = makeProcessor();
+    CQRV& processor = *processorHandle;
     processor.setInstrumentFolder(folder.root());
     ASSERT_TRUE(waitUntilIdle(processor));
     const auto loaded = processor.getLoadedPath();
@@ -144,7 +129,7 @@ TEST_F(CQRVLoadingThreads, DestructionWhileALoadRunsNeitherCrashesNorHangs)
 {
     for (int round = 0; round < 20; ++round)
     {
-        auto processor = std::make_unique<CQRV>();
+        auto processor = makeProcessor();
         processor->setInstrumentFolder(folder.root());
         processor->setCurrentProgram(round % 3);
         if (round % 2 == 0)
@@ -157,7 +142,8 @@ TEST_F(CQRVLoadingThreads, DestructionWhileALoadRunsNeitherCrashesNorHangs)
 
 TEST_F(CQRVLoadingThreads, ProgramChangesWhileAudioRuns)
 {
-    CQRV processor;
+    auto processorHandle = makeProcessor();
+    CQRV& processor = *processorHandle;
     processor.setInstrumentFolder(folder.root());
     processor.prepareToPlay(48000.0, 256);
     std::atomic<bool> stop{false};

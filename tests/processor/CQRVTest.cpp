@@ -19,7 +19,8 @@ juce::RangedAudioParameter* parameter(CQRV& processor, const juce::String& id)
 
 TEST(CQRV, ANewProcessorWithAnEmptyLibrary)
 {
-    CQRV processor;
+    auto processorHandle = makeProcessor();
+    CQRV& processor = *processorHandle;
     EXPECT_EQ(processor.getName(), "Corvala");
     EXPECT_EQ(processor.getNumPrograms(), 0);
     EXPECT_EQ(processor.getCurrentProgram(), 0);
@@ -39,7 +40,8 @@ TEST(CQRV, ANewProcessorWithAnEmptyLibrary)
 
 TEST(CQRV, OnlyAStereoMainOutputIsSupported)
 {
-    CQRV processor;
+    auto processorHandle = makeProcessor();
+    CQRV& processor = *processorHandle;
     auto layout = processor.getBusesLayout();
     EXPECT_TRUE(processor.checkBusesLayoutSupported(layout));
     layout.outputBuses.getReference(3) = juce::AudioChannelSet::mono();
@@ -51,7 +53,7 @@ TEST(CQRV, OnlyAStereoMainOutputIsSupported)
 
 TEST(CQRV, DestructionHandsTheDefaultLookAndFeelBack)
 {
-    auto processor = std::make_unique<CQRV>();
+    auto processor = makeProcessor();
     auto* ours = &juce::LookAndFeel::getDefaultLookAndFeel();
     EXPECT_NE(dynamic_cast<CLookAndFeel*>(ours), nullptr);
     processor.reset();
@@ -60,7 +62,8 @@ TEST(CQRV, DestructionHandsTheDefaultLookAndFeelBack)
 
 TEST(CQRVParameters, SkewedParametersSpendHalfTheirTravelOnTheLowEnd)
 {
-    CQRV processor;
+    auto processorHandle = makeProcessor();
+    CQRV& processor = *processorHandle;
     auto& params = processor.getInstrument().params;
     parameter(processor, "1")->setValueNotifyingHost(0.5f);
     EXPECT_FLOAT_EQ(params.glideTime, 1000.0f * 0.03125f)
@@ -75,7 +78,8 @@ TEST(CQRVParameters, SkewedParametersSpendHalfTheirTravelOnTheLowEnd)
 
 TEST(CQRVParameters, SwitchesStoreZeroOrOneAndFeedbackLeavesTheMixAlone)
 {
-    CQRV processor;
+    auto processorHandle = makeProcessor();
+    CQRV& processor = *processorHandle;
     auto& params = processor.getInstrument().params;
     parameter(processor, "201")->setValueNotifyingHost(1.0f);
     EXPECT_EQ(params.delayEnable, 1);
@@ -89,7 +93,8 @@ TEST(CQRVParameters, SwitchesStoreZeroOrOneAndFeedbackLeavesTheMixAlone)
 
 TEST(CQRVParameters, GroupParametersReachOnlyGroupsThatExist)
 {
-    CQRV processor;
+    auto processorHandle = makeProcessor();
+    CQRV& processor = *processorHandle;
     auto& instrument = processor.getInstrument();
     instrument.addGroup("two");
     instrument.addGroup("three");

@@ -1,0 +1,105 @@
+#include "CMessageThread.h"
+#include "CQRV.h"
+#include "CQRVTestInstruments.h"
+#include "TestAllocationCounter.h"
+#include "TestTempFolder.h"
+
+#include <gtest/gtest.h>
+
+namespace
+{
+// A processor playing a three-group instrument whose groups play into buses 0, 1 and 2.
+class CQRVProcessing : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        auto instrument = makeProcessorTestInstrument("Buses", 3);
+        for (auto& group : instrument.groups)
+            group.params.active = 1;
+        ASSERT_TRUE(writeTestFile(folder.path("Buses.wud"), writeTestInstrument(instrument)));
+        processor.setInstrumentFolder(folder.root());
+        const auto end = juce::Time::getMillisecondCounter() + 10000;
+        while (processor.hasPendingJobs() && juce::Time::getMillisecondCounter() < end)
+            juce::Thread::sleep(2);
+        ASSERT_TRUE(processor.didLoadSucceed());
+        processor.prepareToPlay(48000.0, 64);
+    }
+
+    void play(juce::AudioBuffer<float>& buffer, int key)
+    {
+        juce::MidiBuffer midi;
+        midi.addEvent(juce::MidiMessage::noteOn(1, key, (juce::uint8)100), 3);
+        processor.processBlock(buffer, midi);
+        EXPECT_TRUE(midi.isEmpty()) << "the plug-in emits no MIDI";
+    }
+
+    TestTempFolder folder;
+    CProcessorHandle processorHandle = makeProcessor();
+    CQRV& processor = *processorHandle;
+};
+} // namespace
+
+TEST_F(CQRVProcessing, EachGroupReachesItsOwnBusAndTheMetersFollowThem)
+{
+    juce::AudioBuffer<float> buffer(32, 64);
+    play(buffer, 60);
+    for (int i = 0; i < 20; ++i)
+        play(buffer, 62);
+    for (int channel = 0; channel < 32; ++channel)
+    {
+        const float level = buffer.getMagnitude(channel, 0, 64);
+        if (channel < 6)
+            EXPECT_GT(level, 0.01f) << channel;
+        else
+            EXPECT_EQ(level, 0.0f) << channel;
+        EXPECT_EQ(processor.getMeterLevel(channel) > 0.0f, channel < 6) << channel;
+    }
+    EXPECT_GT(processor.getMeterLevel(32), 0.0f);
+    EXPECT_GT(processor.getMeterLevel(33), 0.0f);
+    processor.clearMeters();
+    EXPECT_EQ(processor.getMeterLevel(0), 0.0f);
+}
+
+TEST_F(CQRVProcessing, ADisabledBusReceivesNothingAndNoWriteLandsOutsideTheBuffer)
+{
+    processor.releaseResources();
+    auto layout = processor.getBusesLayout();
+    layout.outputBuses.getReference(1) = juce::AudioChannelSet::disabled();
+    ASSERT_TRUE(processor.setBusesLayout(layout));
+    processor.prepareToPlay(48000.0, 64);
+    // Bus 1 is gone, so the host's buffer is compacted: bus 2 now holds channels 2 and 3.
+    const int channels = processor.getTotalNumOutputChannels();
+    ASSERT_EQ(channels, 30);
+    juce::AudioBuffer<float> buffer(channels, 64);
+    for (int i = 0; i < 20; ++i)
+        play(buffer, 60);
+    EXPECT_GT(buffer.getMagnitude(0, 0, 64), 0.01f);
+    EXPECT_GT(buffer.getMagnitude(2, 0, 64), 0.01f) << "bus 2's pair";
+    for (int channel = 4; channel < channels; ++channel)
+        EXPECT_EQ(buffer.getMagnitude(channel, 0, 64), 0.0f) << channel;
+}
+
+TEST_F(CQRVProcessing, ProcessBlockAllocatesNothing)
+{
+    if (!testAllocationCountingAvailable())
+        GTEST_SKIP() << "allocation functions belong to the sanitizer here";
+    juce::AudioBuffer<float> buffer(32, 64);
+    juce::MidiBuffer midi;
+    midi.ensureSize(4096);
+    processor.processBlock(buffer, midi); // the host's warm-up block
+    long allocations = 0;
+    for (int block = 0; block < 50; ++block)
+    {
+        midi.clear();
+        for (int key = 40; key < 48; ++key)
+            midi.addEvent(juce::MidiMessage::noteOn(1, key + block % 12, (juce::uint8)90), key - 40);
+        midi.addEvent(juce::MidiMessage::controllerEvent(1, 7, 100 - block), 20);
+        midi.addEvent(juce::MidiMessage::pitchWheel(1, 8192 + block * 50), 30);
+        midi.addEvent(juce::MidiMessage::noteOff(1, 40 + (block + 6) % 12), 40);
+        TestAllocationScope scope;
+        processor.processBlock(buffer, midi);
+        allocations += scope.count();
+    }
+    EXPECT_EQ(allocations, 0);
+}
