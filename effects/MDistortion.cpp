@@ -84,7 +84,8 @@ void MDistortion::processDrive(float& sample)
     for (int k = 1; k <= oversampling; ++k)
     {
         const float u = gainSmoother.next() * preGain * (lastInput + static_cast<float>(k) * step);
-        const float y = b0 * u + b1 * x1 + b2 * x2 - a1 * y1 - a2 * y2;
+        // The last output enters last, so the recursion's latency is one multiply and one add.
+        const float y = (b0 * u + b1 * x1 + b2 * x2 - a2 * y2) - a1 * y1;
         x2 = x1;
         x1 = u;
         y2 = y1;
@@ -94,7 +95,7 @@ void MDistortion::processDrive(float& sample)
         float c = y > -curveLimit ? y : -curveLimit;
         c = c < curveLimit ? c : curveLimit;
         const float p = c * WUDDriveCurveScale + WUDDriveCurveCentre;
-        const int i = static_cast<int>(std::floor(p));
+        const int i = static_cast<int>(p); // p is 500..9500, so truncation is the floor
         const float f = p - static_cast<float>(i);
         float v;
         if (f == 0.0f)
