@@ -1,0 +1,199 @@
+// One playing voice: plays one note of one zone from the zone's in-memory sample, resampled by a
+// pitch ratio with four-point interpolation, under an exponential attack-decay-sustain-release
+// envelope, a gliding stereo gain, glide between notes, pitch bend and LFO pitch modulation.
+// A voice taken over while it sounds keeps the new note pending until a short fade-out ends.
+//
+// The streaming voice derives from this class and changes only where frames come from: it
+// overrides start (to reset its stream), renderRun (fetching each frame from its chunk buffers
+// and passing it to finishFrame) and serviceRequests (its reads on the streaming thread).
+// Everything else (envelope, gain, pitch, loop and end) is shared here.
+#pragma once
+
+#include <cstdint>
+
+class MInstrument;
+class MZone;
+
+// What the voices read from the instrument at each sample of a run: the block render computes it
+// for every sample between two events, so that each voice renders the run in one call.
+struct MVoiceRun
+{
+    const float* bendRatio = nullptr;         // pitch-bend ratio in force
+    const std::uint8_t* bendMoving = nullptr; // non-zero while the ratio still glides
+    const float* lfoValue = nullptr;          // LFO output times MInstrumentParams::lfoDepth
+};
+
+class MVoice
+{
+public:
+    explicit MVoice(MInstrument& owner);
+    virtual ~MVoice() = default;
+    MVoice(const MVoice&) = delete;
+    MVoice& operator=(const MVoice&) = delete;
+
+    // Starts a note, or keeps it as the pending note while a take-over fades out (false). A voice
+    // that is already active takes the new key by glide (legato). False too for a zone without
+    // data or a pitch that gives no finite positive increment.
+    virtual bool start(MZone* zone, std::uint8_t key, std::uint8_t velocity, std::uint8_t channel);
+    // Adds count frames of the voice into left and right (before the instrument's gain and pan),
+    // frame i under run's values at i. A voice that ends adds nothing more; one that starts its
+    // pending note goes on with it.
+    virtual void renderRun(float* left, float* right, int count, const MVoiceRun& run);
+    // One frame under the instrument's current values; false, leaving the outputs alone, when the
+    // voice is not active. The frame on which the voice ends is still produced.
+    bool render(float& left, float& right);
+    // Silences at once; starts the pending note if there is one.
+    virtual void stop();
+    // The streaming thread's work for this voice; an in-memory voice has none.
+    virtual void serviceRequests() {}
+
+    // Note-off: enter the release stage.
+    void release();
+    // Release with the fast coefficient (about 44 samples from full level).
+    void fastRelease();
+    // Hands the voice to a new note: the caller then calls start, which keeps the note pending
+    // until the fade-out ends. A take-over while one is already pending stops the voice at once
+    // and drops the older pending note, so the caller's start plays the newest note freshly.
+    void takeOver();
+    // Forgets the pending note and the take-over.
+    void clearPending();
+
+    bool isActive() const { return active; }
+    bool isReleasing() const { return releasing; }
+    MZone* getZone() const { return zone; }
+    MZone* getPendingZone() const { return pendingZone; }
+    std::uint8_t getKey() const { return key; }
+    std::uint8_t getChannel() const { return channel; }
+    double getStartTime() const { return startTime; }
+    void setStartTime(double milliseconds) { startTime = milliseconds; }
+    bool isSustained() const { return sustained; }
+    void setSustained(bool value) { sustained = value; }
+    bool isTakeOverPending() const { return takeOverPending; }
+    // A take-over is pending for this key, and the pending channel is this channel or any (0).
+    bool isPendingNote(std::uint8_t noteKey, std::uint8_t noteChannel) const;
+
+    // Read-outs for tests and the editor.
+    double getPosition() const { return position; }
+    double getIncrement() const { return increment; }
+    float getEnvelopeLevel() const { return envelopeLevel; }
+    float getGlideRatio() const { return glideRatio; }
+    double getGainLeft() const { return gainLeft; }
+    double getGainRight() const { return gainRight; }
+
+    // Interpolation at fraction f between y0 and y1, with the neighbours ym1 and y2, of the kind
+    // of MInstrumentParams::interpolation: 0 linear, 1 cubic Hermite, 2 optimal 2x-oversampled
+    // four-point; any other kind gives 0.
+    static float interpolate(float f, float ym1, float y0, float y1, float y2, int kind);
+
+protected:
+    // The per-sample path, after the raw frame at the position was fetched: envelope step, gains,
+    // pitch, then the advance with loop and end (which may stop the voice or start its pending
+    // note). left and right receive the frame.
+    void finishFrame(float frameLeft, float frameRight, float& left, float& right, float bendRatio,
+                     bool bendMoving, float lfoValue);
+    // One envelope step with the zone's coefficients; may stop the voice.
+    void updateEnvelope();
+    // Increment from the base ratio, glide, pitch bend and LFO; stops the voice when it is not
+    // finite and positive. Without arguments: the instrument's current values.
+    void updatePitch();
+    void updatePitch(float bendRatio, float lfoValue);
+    static void glideGain(double& gain, double target);
+    void stepGlide();
+    // The position after moving by some frames, wrapped into the loop when the voice loops.
+    double advance(double from, double by) const;
+
+private:
+    template <int Kind> void interpolateZoneFrame(float x, float& left, float& right) const;
+    template <int Kind> int renderFast(float* left, float* right, int from, int count, const MVoiceRun& run);
+    template <int Kind> void renderRunWith(float* left, float* right, int count, const MVoiceRun& run);
+
+protected:
+    MInstrument& instrument;
+    MZone* zone = nullptr; // not owned
+    bool mono = false;
+    bool streaming = false;
+    bool sixteenBit = false;
+    std::int32_t chunkFrames = 0;
+    std::int32_t interpolation = 0;
+    bool active = false;
+    bool releasing = false;
+    bool attacking = false;
+    bool sustained = false;
+    double startTime = 0.0;
+    bool takeOverPending = false;
+    bool fastReleasing = false;
+    MZone* pendingZone = nullptr;
+    std::uint8_t pendingKey = 0;
+    std::uint8_t pendingVelocity = 0;
+    std::uint8_t pendingChannel = 0;
+    double increment = 1.0;
+    double baseRatio = 1.0;
+    double position = 0.0;
+    // The zone's loop and end frames, taken at the note's start.
+    bool looping = false;
+    double loopStartFrame = 0.0;
+    double loopEndFrame = 0.0;
+    double endFrame = 0.0;
+    std::uint8_t key = 0;
+    std::uint8_t startKey = 0;
+    std::uint8_t channel = 0;
+    double gainLeft = 0.0;
+    double gainRight = 0.0;
+    float envelopeLevel = 0.0f;
+    float velocityGain = 1.0f;
+    float glideRatio = 1.0f;
+    float glideTarget = 1.0f;
+    float glideStep = 0.0f;
+    float glideTime = 0.0f;
+    float lastLeft = 0.0f; // last frame of the previous chunk (streaming)
+    float lastRight = 0.0f;
+};
+
+// The interpolation formulas, for a float or for a vector of floats (one channel per lane).
+template <int Kind, typename T> inline T WUDInterpolate(T f, T ym1, T y0, T y1, T y2)
+{
+    if constexpr (Kind == 0)
+    {
+        return y0 + (y1 - y0) * f;
+    }
+    else if constexpr (Kind == 1)
+    {
+        return (((0.5f * (3.0f * (y0 - y1) - ym1 + y2)) * f + (2.0f * y1 + ym1) - 0.5f * (5.0f * y0 + y2)) *
+                    f +
+                0.5f * (y1 - ym1)) *
+                   f +
+               y0;
+    }
+    else if constexpr (Kind == 2)
+    {
+        // Optimal 2x-oversampled 4-point 3rd-order polynomial (Niemitalo), taken around the
+        // middle of the interval.
+        const T z = f - 0.5f;
+        const T even1 = y0 + y1, odd1 = y1 - y0;
+        const T even2 = ym1 + y2, odd2 = y2 - ym1;
+        const T c0 = even1 * 0.45868972f + even2 * 0.04131402f;
+        const T c1 = odd1 * 0.48068026f + odd2 * 0.17577925f;
+        const T c2 = even2 * 0.24614027f - even1 * 0.246185f;
+        const T c3 = odd2 * 0.10174986f - odd1 * 0.36030924f;
+        return ((c3 * z + c2) * z + c1) * z + c0;
+    }
+    else
+    {
+        return f * 0.0f;
+    }
+}
+
+inline float MVoice::interpolate(float f, float ym1, float y0, float y1, float y2, int kind)
+{
+    switch (kind)
+    {
+    case 0:
+        return WUDInterpolate<0>(f, ym1, y0, y1, y2);
+    case 1:
+        return WUDInterpolate<1>(f, ym1, y0, y1, y2);
+    case 2:
+        return WUDInterpolate<2>(f, ym1, y0, y1, y2);
+    default:
+        return 0.0f;
+    }
+}

@@ -1,0 +1,128 @@
+// One sample mapped onto a key and velocity range: its settings record, the playback values
+// derived from it, its sample source and the sample data held in memory. Without streaming the
+// zone holds the whole sample; with streaming it holds the first chunk and reads the following
+// ones on request, with the loop unrolled and its end crossfaded into the frames before its start.
+#pragma once
+
+#include "MSoundFile.h"
+#include "MZoneParams.h"
+
+#include <cstdint>
+#include <cstdio>
+#include <memory>
+#include <string>
+
+class MInstrument;
+class MGroup;
+struct MGroupParams;
+
+class MZone
+{
+public:
+    // Frames before the loop start that a loop end is crossfaded into, at most.
+    static constexpr std::int64_t crossfadeLength = 4000;
+
+    // Takes the streaming, sample-format and chunk settings in force in the instrument, then
+    // opens the sample: embedded at offset in container when a container is given, else the WAV
+    // file at path. isLoaded tells whether it worked.
+    MZone(MInstrument* instrument, const std::string& path, std::FILE* container, std::int64_t offset);
+    ~MZone();
+    MZone(const MZone&) = delete;
+    MZone& operator=(const MZone&) = delete;
+
+    // Creates the source, fills the record from the sample (end, loop, root key, envelope
+    // defaults) and reads the data. False leaves the zone unloaded, without data.
+    bool openSoundFile(const std::string& path, std::FILE* container, std::int64_t offset);
+    // Recomputes the envelope coefficients, sustain level, gain and pan gains from the record,
+    // the owning group's record (null while the zone has no group) and the instrument's rate.
+    void updateEnvelope(const MGroupParams* groupParams);
+    // Brings start, end and loop frames inside the sample, pre-reads the crossfade frames and,
+    // when streaming, reads the first chunk again from the new start.
+    void clampLoopPoints();
+    // Fill the in-memory data: the whole sample, or one chunk from the start frame. False when
+    // there is no source to read; an allocation that fails leaves the zone unloaded.
+    bool loadWholeSample();
+    bool preloadStart();
+    // Reads frames from the source's current position into buffer from frame offsetFrames on;
+    // the result is the frames read.
+    std::int64_t readFrames(std::int16_t* buffer, std::int64_t frames, std::int64_t offsetFrames);
+    std::int64_t readFrames(float* buffer, std::int64_t frames, std::int64_t offsetFrames);
+    // Fills a chunk buffer (room for chunk frames of the zone's channel count) with the sample as
+    // heard from startFrame on, the loop unrolled and crossfaded; returns where the next chunk
+    // starts.
+    std::uint64_t readChunk(std::uint64_t startFrame, std::int16_t* buffer);
+    std::uint64_t readChunk(std::uint64_t startFrame, float* buffer);
+    // Blends count (at most crossfadeLength) frames of a chunk buffer, from offsetFrames on,
+    // toward the count frames that precede the loop start.
+    void crossfadeLoopEnd(std::int16_t* buffer, std::int64_t offsetFrames, std::int64_t count);
+    void crossfadeLoopEnd(float* buffer, std::int64_t offsetFrames, std::int64_t count);
+    // Whether playback wraps at the loop: loop mode, with a loop that ends after the start frame.
+    // A stored loop that ends at or before the start is played as no loop.
+    bool playsLoop() const;
+    // One frame of the in-memory data, the index limited to the data held; a mono zone gives its
+    // sample on both sides. Silence when there is no data.
+    void getFrame(std::int64_t index, float& left, float& right) const;
+
+    MSoundFile* getSoundFile() const { return source.get(); }
+    bool isLoaded() const { return loaded; }
+    bool isMono() const { return mono; }
+    // The in-memory data for the voices' direct reads: dataFrames frames interleaved by channel,
+    // 16-bit (getShortData) or float (getFloatData), the other null; both null without data.
+    const std::int16_t* getShortData() const { return shortData.get(); }
+    const float* getFloatData() const { return floatData.get(); }
+    std::uint64_t getDataFrames() const { return dataFrames; }
+
+    MZoneParams params{};
+    float attackCoef = 0.0f; // per sample
+    float decayCoef = 0.0f;
+    float releaseCoef = 0.0f;
+    float sustainLevel = 0.0f; // linear
+    float panLeft = 0.0f;
+    float panRight = 0.0f;
+    float zoneGain = 0.0f;             // linear, zone and group
+    MInstrument* instrument = nullptr; // not owned
+    MGroup* group = nullptr;           // the owning group, set when it adds the zone
+
+private:
+    template <typename Sample> std::uint64_t readChunkInto(std::uint64_t startFrame, Sample* buffer);
+    template <typename Sample>
+    void crossfadeInto(Sample* buffer, std::int64_t offsetFrames, std::int64_t count);
+    void readCrossfadeFrames();
+    void discardData();
+    std::uint64_t channels() const { return mono ? 1 : 2; }
+
+    bool loaded = false;
+    std::unique_ptr<MSoundFile> source;
+    bool mono = false;
+    bool streaming = false;
+    bool sixteenBit = false;
+    std::int32_t chunkFrames = 0;
+    std::unique_ptr<float[]> floatData;
+    std::unique_ptr<std::int16_t[]> shortData;
+    std::uint64_t dataFrames = 0; // frames the in-memory data holds
+    float crossfadeFrames[2 * crossfadeLength] = {};
+};
+
+inline void MZone::getFrame(std::int64_t index, float& left, float& right) const
+{
+    constexpr float shortScale = 1.0f / 32768.0f;
+    if (dataFrames == 0)
+    {
+        left = right = 0.0f;
+        return;
+    }
+    // Unsigned, so that a negative index also lands on the last frame.
+    std::uint64_t i = static_cast<std::uint64_t>(index);
+    if (i > dataFrames - 1)
+        i = dataFrames - 1;
+    if (shortData != nullptr)
+    {
+        left = static_cast<float>(shortData[mono ? i : 2 * i]) * shortScale;
+        right = mono ? left : static_cast<float>(shortData[2 * i + 1]) * shortScale;
+    }
+    else
+    {
+        left = floatData[mono ? i : 2 * i];
+        right = mono ? left : floatData[2 * i + 1];
+    }
+}
