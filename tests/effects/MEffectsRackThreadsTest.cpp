@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <memory>
 #include <thread>
 #include <vector>
@@ -84,14 +85,14 @@ TEST(MEffectsRackThreads, StagesAlwaysHoldOneWholeRecord)
     EXPECT_EQ(rack->getDelay().getLengthLeft(), 5 * 375);
 }
 
-TEST(MSettingsMailboxThreads, TheConsumerSeesNumbersOnlyRise)
+TEST(MSettingsMailboxThreads, EveryRecordTakenIsWholeAndTheLastOneWins)
 {
     struct Record
     {
         int a, b;
     };
     MSettingsMailbox<Record> mailbox;
-    std::atomic<int> counter{0};
+    std::atomic<int> counter{1};
     Writers writers;
     for (int w = 0; w < 3; ++w)
     {
@@ -100,15 +101,14 @@ TEST(MSettingsMailboxThreads, TheConsumerSeesNumbersOnlyRise)
             {
                 while (!writers.stop.load(std::memory_order_relaxed))
                 {
-                    // Published in the order of the counter only loosely: the mailbox orders by its own
-                    // numbers, so a record may be dropped but a whole one always arrives.
                     const int v = counter.fetch_add(1);
                     mailbox.publish({v, -v});
                 }
             });
     }
     int taken = 0;
-    for (int i = 0; i < 200000; ++i)
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (taken < 5000 && std::chrono::steady_clock::now() < deadline)
     {
         Record r;
         if (mailbox.take(r))
@@ -118,5 +118,11 @@ TEST(MSettingsMailboxThreads, TheConsumerSeesNumbersOnlyRise)
         }
     }
     writers.join();
-    EXPECT_GT(taken, 0);
+    EXPECT_EQ(taken, 5000);
+
+    mailbox.publish({-7, 7});
+    Record last{};
+    ASSERT_TRUE(mailbox.take(last));
+    EXPECT_EQ(last.a, -7);
+    EXPECT_FALSE(mailbox.take(last));
 }
