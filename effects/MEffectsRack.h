@@ -1,44 +1,92 @@
-// The master effects chain on the first output pair: drive, speaker cabinet, delay, chorus and
-// reverb, each behind its own switch, run one sample at a time after the master filter. This is
-// the chain's interface with every stage passing the signal through unchanged; the stages come
-// with their own units.
+// The master effects chain on the first output pair: drive, speaker cabinet, delay (free or
+// tempo-synchronised), chorus and reverb, each behind its own switch, run one sample at a time
+// after the master filter, in that fixed order.
+//
+// Threads: applySettings runs on the audio, message and loading threads, possibly at once, while
+// the audio thread processes. It only turns the settings record into a snapshot of the stages'
+// values and publishes it through a lock-free mailbox; the audio thread takes the newest snapshot
+// at its next sample and applies it, each stage's values before its switch. So the stages, their
+// smoothers and the switches belong to the audio thread alone: no torn state, no lock, and nothing
+// allocated in applySettings or processSample. setSampleRate runs while no sample is processed
+// (prepareToPlay) and may allocate.
 #pragma once
 
+#include "MChorus.h"
+#include "MDelay.h"
+#include "MDistortion.h"
 #include "MInstrumentParams.h"
+#include "MReverb.h"
+#include "MSettingsMailbox.h"
+
+#include <atomic>
+#include <cstdint>
 
 class MEffectsRack
 {
 public:
-    MEffectsRack() = default;
+    // Tempo divisions of the delay: sync value v (1 to 13) divides a whole note by divisions[v - 1].
+    static constexpr int syncDivisionCount = 13;
+    static constexpr float syncDivisions[syncDivisionCount] = {1, 2, 4, 8, 16, 32, 64, 3, 6, 12, 24, 48, 96};
 
-    // The rate of the samples processSample will get. Allocates nothing on the audio thread.
+    // Every stage off, at 48 kHz, 120 bpm in quarter notes; the stages ready to run.
+    MEffectsRack();
+
+    // Re-derives the rate-dependent state (reverb and chorus buffers, delay lines cleared, delay
+    // filters, the drive low-passes) and re-applies the settings in force at the new rate. A rate
+    // that is not a positive number is ignored.
     void setSampleRate(double rate);
-    // The host's tempo and time-signature denominator, for the tempo-synchronised delay.
-    void setTempo(float bpm, int denominator);
-    // Takes the switches and values of the effect fields. Runs on the audio, message and loading
-    // threads; allocates nothing.
+    // Used by the next applySettings for the tempo-synchronised delay times.
+    void setTempo(float bpm, int beatUnit);
+    // Takes the switches and the values of the enabled stages from the record. Any thread.
     void applySettings(const MInstrumentParams& params);
-    // One stereo sample of pair 0, in place.
+    // One stereo sample of the first pair, in place. A non-finite input sample becomes 0.
     void processSample(float& left, float& right);
-    // Clears the stages' state (delay lines, reverb tails).
-    void reset();
+
+    // The values applySettings hands to the audio thread: the stages that are off get nothing.
+    struct Settings
+    {
+        bool driveOn = false, cabinetOn = false, delayOn = false, chorusOn = false, reverbOn = false;
+        float drive = 0.0f, driveGain = 0.0f, driveMix = 0.0f;
+        float delaySecondsLeft = 0.0f, delaySecondsRight = 0.0f; // above 8 s: length unchanged
+        float delayFeedback = 0.0f, delayMix = 0.0f;
+        float chorusFrequency = 0.0f, chorusDepth = 0.0f, chorusMix = 0.0f;
+        float reverbSize = 0.0f, reverbDamping = 0.0f, reverbWidth = 0.0f, reverbWet = 0.0f, reverbDry = 0.0f;
+    };
+    // The snapshot applySettings publishes for this record at the tempo last set (any thread).
+    Settings settingsFor(const MInstrumentParams& params) const;
+    // A delay time in seconds for a sync value (free time when 0 or out of range, or at no tempo).
+    static double delaySeconds(int sync, float freeSeconds, float bpm, int beatUnit);
 
     double getSampleRate() const { return sampleRate; }
-    float getTempo() const { return bpm; }
-    int getBeatUnit() const { return beatUnit; }
+    float getTempo() const { return bpm.load(std::memory_order_relaxed); }
+    int getBeatUnit() const { return beatUnit.load(std::memory_order_relaxed); }
+    // The switches and stages as the audio thread last applied them (for that thread and tests).
     bool isDriveOn() const { return driveOn; }
     bool isCabinetOn() const { return cabinetOn; }
     bool isDelayOn() const { return delayOn; }
     bool isChorusOn() const { return chorusOn; }
     bool isReverbOn() const { return reverbOn; }
+    const MDelay& getDelay() const { return delay; }
+    const MChorus& getChorus() const { return chorus; }
+    const MDistortion& getDrive(int channel) const { return drive[channel]; }
+    const MReverb& getReverb() const { return reverb; }
 
 private:
+    void apply(const Settings& s);
+
+    MReverb reverb;
+    MDelay delay;
+    MDistortion drive[2];
+    MDistortion cabinet[2];
+    MChorus chorus;
     double sampleRate = 48000.0;
     bool driveOn = false;
     bool delayOn = false;
     bool chorusOn = false;
     bool reverbOn = false;
     bool cabinetOn = false;
-    float bpm = 120.0f;
-    int beatUnit = 4;
+    std::atomic<float> bpm{120.0f};
+    std::atomic<int32_t> beatUnit{4};
+    Settings applied; // the audio thread's copy of the snapshot in force
+    MSettingsMailbox<Settings> mailbox;
 };
