@@ -1,0 +1,33 @@
+// Runs the render host on the built bundle in a child process, with HOME in a fresh temporary
+// folder so that the plug-in's settings file never touches the user's.
+#pragma once
+
+#include <juce_audio_formats/juce_audio_formats.h>
+
+struct CRenderResult
+{
+    int exitCode = -1;
+    juce::String output;
+
+    // The peak of 1-based output pair `pair` from the final levels line, or -1 when absent.
+    double peak(int pair) const;
+    double rms(int pair) const;
+};
+
+class CRenderHost
+{
+public:
+    CRenderHost();
+    ~CRenderHost();
+
+    static juce::String bundlePath() { return QRV_BUNDLE_PATH; }
+    const juce::File& folder() const { return temporary; }
+
+    CRenderResult run(const juce::StringArray& arguments, int timeoutMs = 120000) const;
+    // --info on the built bundle, parsed.
+    juce::var info() const;
+
+private:
+    juce::File temporary;
+    juce::String previousHome;
+};

@@ -1,0 +1,213 @@
+#include "CRenderJob.h"
+
+#include <juce_audio_formats/juce_audio_formats.h>
+
+namespace
+{
+struct TimedMessage
+{
+    juce::int64 sample;
+    juce::MidiMessage message;
+};
+
+juce::String readMidiFile(const juce::String& path, double sampleRate, std::vector<TimedMessage>& into)
+{
+    const juce::File file = juce::File::getCurrentWorkingDirectory().getChildFile(path);
+    juce::FileInputStream stream(file);
+    juce::MidiFile midi;
+    if (!stream.openedOk() || !midi.readFrom(stream))
+        return "cannot read MIDI file " + file.getFullPathName();
+    midi.convertTimestampTicksToSeconds();
+    for (int track = 0; track < midi.getNumTracks(); ++track)
+        for (const auto* holder : *midi.getTrack(track))
+            if (!holder->message.isMetaEvent() && !holder->message.isSysEx())
+                into.push_back({juce::roundToInt(holder->message.getTimeStamp() * sampleRate), holder->message});
+    return {};
+}
+
+void addNotes(const CRenderOptions& options, std::vector<TimedMessage>& into)
+{
+    for (const auto& note : options.notes)
+    {
+        const auto on = static_cast<juce::int64>(juce::roundToInt(note.start * options.sampleRate));
+        const auto off = static_cast<juce::int64>(juce::roundToInt((note.start + note.length) * options.sampleRate));
+        into.push_back({on, juce::MidiMessage::noteOn(options.channel, note.key, (juce::uint8)note.velocity)});
+        into.push_back({off, juce::MidiMessage::noteOff(options.channel, note.key)});
+    }
+}
+
+juce::AudioProcessorParameter* findParameter(juce::AudioPluginInstance& instance, const juce::String& key)
+{
+    for (auto* parameter : instance.getParameters())
+    {
+        if (auto* hosted = dynamic_cast<juce::HostedAudioProcessorParameter*>(parameter))
+            if (hosted->getParameterID() == key)
+                return parameter;
+        if (parameter->getName(1024) == key)
+            return parameter;
+    }
+    return nullptr;
+}
+
+juce::String applyParameters(juce::AudioPluginInstance& instance, const CRenderOptions& options)
+{
+    for (const auto& key : options.normalisedParams.getAllKeys())
+    {
+        auto* parameter = findParameter(instance, key);
+        if (parameter == nullptr)
+            return "no parameter " + key;
+        parameter->setValueNotifyingHost(juce::jlimit(0.0f, 1.0f, options.normalisedParams[key].getFloatValue()));
+    }
+    for (const auto& key : options.textParams.getAllKeys())
+    {
+        auto* parameter = findParameter(instance, key);
+        if (parameter == nullptr)
+            return "no parameter " + key;
+        parameter->setValueNotifyingHost(parameter->getValueForText(options.textParams[key]));
+    }
+    return {};
+}
+
+void pumpMessages(int milliseconds)
+{
+    juce::MessageManager::getInstance()->runDispatchLoopUntil(milliseconds);
+}
+
+struct PairLevel
+{
+    float peak = 0.0f;
+    double sumOfSquares = 0.0;
+};
+} // namespace
+
+juce::String CRender(CLoadedPlugin& plugin, const CRenderOptions& options)
+{
+    auto& instance = *plugin.instance;
+    std::vector<TimedMessage> events;
+    if (options.midiFile.isNotEmpty())
+        if (auto error = readMidiFile(options.midiFile, options.sampleRate, events); error.isNotEmpty())
+            return error;
+    addNotes(options, events);
+    std::stable_sort(events.begin(), events.end(), [](const auto& a, const auto& b) { return a.sample < b.sample; });
+
+    instance.enableAllBuses();
+    instance.setNonRealtime(true);
+    instance.prepareToPlay(options.sampleRate, options.blockSize);
+    const int channels = instance.getTotalNumOutputChannels();
+
+    if (options.stateIn.isNotEmpty())
+    {
+        juce::MemoryBlock state;
+        if (!juce::File::getCurrentWorkingDirectory().getChildFile(options.stateIn).loadFileAsData(state))
+            return "cannot read state file " + options.stateIn;
+        instance.setStateInformation(state.getData(), static_cast<int>(state.getSize()));
+    }
+    if (options.program >= 0)
+    {
+        if (options.program >= instance.getNumPrograms())
+            return "no program " + juce::String(options.program);
+        instance.setCurrentProgram(options.program);
+    }
+    if (auto error = applyParameters(instance, options); error.isNotEmpty())
+        return error;
+
+    juce::Array<int> pairs = options.pairs;
+    if (pairs.isEmpty())
+        for (int pair = 1; pair <= channels / 2; ++pair)
+            pairs.add(pair);
+    for (int pair : pairs)
+        if (pair * 2 > channels)
+            return "the plug-in has no output pair " + juce::String(pair);
+
+    juce::AudioBuffer<float> block(juce::jmax(channels, 1), options.blockSize);
+    juce::MidiBuffer midi;
+
+    // Pre-roll: let a background load finish while the plug-in sees silent blocks and the message
+    // thread turns, as in a host that is playing.
+    const double prerollEnd = juce::Time::getMillisecondCounterHiRes() + options.preroll * 1000.0;
+    while (juce::Time::getMillisecondCounterHiRes() < prerollEnd)
+    {
+        block.clear();
+        midi.clear();
+        instance.processBlock(block, midi);
+        pumpMessages(10);
+    }
+
+    const juce::File outputFile = juce::File::getCurrentWorkingDirectory().getChildFile(options.output);
+    outputFile.deleteFile();
+    std::unique_ptr<juce::OutputStream> stream = std::make_unique<juce::FileOutputStream>(outputFile);
+    if (!static_cast<juce::FileOutputStream*>(stream.get())->openedOk())
+        return "cannot write " + outputFile.getFullPathName();
+    juce::WavAudioFormat wav;
+    std::unique_ptr<juce::AudioFormatWriter> writer(
+        wav.createWriterFor(stream.get(), options.sampleRate, static_cast<unsigned>(pairs.size() * 2), 32, {}, 0));
+    if (writer == nullptr)
+        return "cannot write " + outputFile.getFullPathName();
+    stream.release(); // the writer owns it now
+
+    const auto total = static_cast<juce::int64>(std::llround(options.seconds * options.sampleRate));
+    juce::AudioBuffer<float> selected(pairs.size() * 2, options.blockSize);
+    std::vector<PairLevel> levels(static_cast<size_t>(pairs.size()));
+    size_t nextEvent = 0;
+    int blocksSincePump = 0;
+    for (juce::int64 position = 0; position < total; position += options.blockSize)
+    {
+        const int length = static_cast<int>(juce::jmin<juce::int64>(options.blockSize, total - position));
+        block.setSize(block.getNumChannels(), length, false, false, true);
+        block.clear();
+        midi.clear();
+        while (nextEvent < events.size() && events[nextEvent].sample < position + length)
+        {
+            const auto offset = juce::jmax<juce::int64>(0, events[nextEvent].sample - position);
+            midi.addEvent(events[nextEvent].message, static_cast<int>(offset));
+            ++nextEvent;
+        }
+        instance.processBlock(block, midi);
+
+        selected.setSize(selected.getNumChannels(), length, false, false, true);
+        for (int i = 0; i < pairs.size(); ++i)
+        {
+            for (int side = 0; side < 2; ++side)
+            {
+                const int source = (pairs[i] - 1) * 2 + side;
+                selected.copyFrom(i * 2 + side, 0, block, source, 0, length);
+                const float* samples = block.getReadPointer(source);
+                for (int s = 0; s < length; ++s)
+                {
+                    levels[(size_t)i].peak = juce::jmax(levels[(size_t)i].peak, std::abs(samples[s]));
+                    levels[(size_t)i].sumOfSquares += static_cast<double>(samples[s]) * samples[s];
+                }
+            }
+        }
+        if (!writer->writeFromAudioSampleBuffer(selected, 0, length))
+            return "cannot write " + outputFile.getFullPathName();
+        if (++blocksSincePump == 16)
+        {
+            blocksSincePump = 0;
+            pumpMessages(1);
+        }
+    }
+    writer.reset();
+
+    if (options.stateOut.isNotEmpty())
+    {
+        juce::MemoryBlock state;
+        instance.getStateInformation(state);
+        if (!juce::File::getCurrentWorkingDirectory().getChildFile(options.stateOut).replaceWithData(state.getData(),
+                                                                                                     state.getSize()))
+            return "cannot write state file " + options.stateOut;
+    }
+    instance.releaseResources();
+
+    std::cout << "wrote " << outputFile.getFullPathName() << " (" << pairs.size() * 2 << " channels, "
+              << options.seconds << " s at " << options.sampleRate << " Hz)" << std::endl;
+    juce::String line = "levels:";
+    for (int i = 0; i < pairs.size(); ++i)
+    {
+        const double rms = total > 0 ? std::sqrt(levels[(size_t)i].sumOfSquares / (2.0 * (double)total)) : 0.0;
+        line << " pair" << pairs[i] << " peak=" << juce::String(levels[(size_t)i].peak, 6)
+             << " rms=" << juce::String(rms, 6);
+    }
+    std::cout << line << std::endl;
+    return {};
+}

@@ -1,0 +1,134 @@
+#include "CRenderOptions.h"
+
+juce::String CRenderOptions::usage()
+{
+    return "usage:\n"
+           "  qrv-render --info BUNDLE\n"
+           "      prints the plug-in's identity, buses, programs and parameters as JSON\n"
+           "  qrv-render BUNDLE --out FILE.wav [options]\n"
+           "      --rate HZ            sample rate (48000)\n"
+           "      --block N            block size (512)\n"
+           "      --seconds S          length of the render (1)\n"
+           "      --midi FILE.mid      play a standard MIDI file\n"
+           "      --note K:V:START:LEN play key K at velocity V from START for LEN seconds (repeatable)\n"
+           "      --channel N          MIDI channel of --note (1)\n"
+           "      --program N          select program N before rendering\n"
+           "      --state-in FILE      restore the plug-in's state from FILE\n"
+           "      --state-out FILE     save the plug-in's state to FILE after rendering\n"
+           "      --param ID=V         set a parameter (id or name) to normalised value V (repeatable)\n"
+           "      --param-text ID=T    set a parameter from text in its own units, e.g. Gain=-60 (repeatable)\n"
+           "      --pairs 1,2          write only these output pairs (all 16 by default)\n"
+           "      --preroll S          before rendering, run the message loop and silent blocks for S seconds,\n"
+           "                           so that an instrument the plug-in loads in the background is ready\n"
+           "  The last line printed gives the peak and RMS level of each written pair.\n";
+}
+
+namespace
+{
+bool splitAssignment(const juce::String& text, juce::StringPairArray& into)
+{
+    const int equals = text.indexOfChar('=');
+    if (equals <= 0)
+        return false;
+    into.set(text.substring(0, equals), text.substring(equals + 1));
+    return true;
+}
+} // namespace
+
+juce::String CRenderOptions::parse(const juce::StringArray& arguments)
+{
+    for (int i = 0; i < arguments.size(); ++i)
+    {
+        const auto& argument = arguments[i];
+        auto next = [&](juce::String& value) {
+            if (i + 1 >= arguments.size())
+                return false;
+            value = arguments[++i];
+            return true;
+        };
+        juce::String value;
+        if (argument == "--info")
+            info = true;
+        else if (!argument.startsWith("--"))
+        {
+            if (bundle.isNotEmpty())
+                return "more than one bundle given: " + argument;
+            bundle = argument;
+        }
+        else if (!next(value))
+            return "missing value after " + argument;
+        else if (argument == "--out")
+            output = value;
+        else if (argument == "--rate")
+            sampleRate = value.getDoubleValue();
+        else if (argument == "--block")
+            blockSize = value.getIntValue();
+        else if (argument == "--seconds")
+            seconds = value.getDoubleValue();
+        else if (argument == "--preroll")
+            preroll = value.getDoubleValue();
+        else if (argument == "--midi")
+            midiFile = value;
+        else if (argument == "--channel")
+            channel = value.getIntValue();
+        else if (argument == "--program")
+            program = value.getIntValue();
+        else if (argument == "--state-in")
+            stateIn = value;
+        else if (argument == "--state-out")
+            stateOut = value;
+        else if (argument == "--note")
+        {
+            juce::StringArray fields;
+            fields.addTokens(value, ":", "");
+            if (fields.size() != 4)
+                return "a note is KEY:VELOCITY:START:LENGTH, not " + value;
+            notes.add({fields[0].getIntValue(), fields[1].getIntValue(), fields[2].getDoubleValue(),
+                       fields[3].getDoubleValue()});
+        }
+        else if (argument == "--param")
+        {
+            if (!splitAssignment(value, normalisedParams))
+                return "a parameter is ID=VALUE, not " + value;
+        }
+        else if (argument == "--param-text")
+        {
+            if (!splitAssignment(value, textParams))
+                return "a parameter is ID=TEXT, not " + value;
+        }
+        else if (argument == "--pairs")
+        {
+            juce::StringArray fields;
+            fields.addTokens(value, ",", "");
+            for (const auto& field : fields)
+            {
+                const int pair = field.getIntValue();
+                if (pair < 1)
+                    return "output pairs count from 1: " + value;
+                pairs.add(pair);
+            }
+        }
+        else
+            return "unknown option " + argument;
+    }
+
+    if (bundle.isEmpty())
+        return "no bundle given";
+    if (info)
+        return {};
+    if (output.isEmpty())
+        return "no output file given (--out)";
+    if (!(sampleRate >= 8000.0 && sampleRate <= 384000.0))
+        return "sample rate out of range";
+    if (blockSize < 1 || blockSize > 65536)
+        return "block size out of range";
+    if (!(seconds > 0.0 && seconds <= 3600.0) || !(preroll >= 0.0 && preroll <= 600.0))
+        return "length out of range";
+    if (channel < 1 || channel > 16)
+        return "MIDI channel out of range";
+    for (const auto& note : notes)
+        if (note.key < 0 || note.key > 127 || note.velocity < 1 || note.velocity > 127 || note.start < 0.0 ||
+            note.length <= 0.0)
+            return "note out of range";
+    return {};
+}

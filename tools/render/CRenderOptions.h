@@ -1,0 +1,36 @@
+// Command line of qrv-render.
+#pragma once
+
+#include <juce_core/juce_core.h>
+
+struct CRenderNote
+{
+    int key = 60;
+    int velocity = 100;
+    double start = 0.0;  // seconds
+    double length = 1.0; // seconds
+};
+
+struct CRenderOptions
+{
+    bool info = false;
+    juce::String bundle;
+    juce::String output;
+    double sampleRate = 48000.0;
+    int blockSize = 512;
+    double seconds = 1.0;
+    double preroll = 0.0;
+    juce::String midiFile;
+    juce::Array<CRenderNote> notes;
+    int channel = 1;
+    int program = -1;
+    juce::String stateIn;
+    juce::String stateOut;
+    juce::StringPairArray normalisedParams; // id or name -> value 0..1
+    juce::StringPairArray textParams;       // id or name -> text in the parameter's own units
+    juce::Array<int> pairs;                 // 1-based output pairs to write; empty means all
+
+    static juce::String usage();
+    // Fills the options from the arguments (without the program name); returns an error text or empty.
+    juce::String parse(const juce::StringArray& arguments);
+};

@@ -1,0 +1,45 @@
+// qrv-render: loads a VST3 bundle with the framework's VST3 hosting and either describes it
+// (--info) or renders MIDI through it to a WAV file. Exit codes: 0 done, 1 bad arguments,
+// 2 plug-in could not be loaded, 3 rendering failed (unreadable MIDI or state file, unwritable output).
+#include "CPluginInfo.h"
+#include "CRenderJob.h"
+
+#include <iostream>
+
+int main(int argc, char* argv[])
+{
+    juce::ScopedJuceInitialiser_GUI framework;
+
+    CRenderOptions options;
+    juce::StringArray arguments;
+    for (int i = 1; i < argc; ++i)
+        arguments.add(juce::String::fromUTF8(argv[i]));
+    if (arguments.isEmpty() || arguments.contains("--help"))
+    {
+        std::cout << CRenderOptions::usage();
+        return arguments.isEmpty() ? 1 : 0;
+    }
+    if (auto error = options.parse(arguments); error.isNotEmpty())
+    {
+        std::cerr << "qrv-render: " << error << "\n" << CRenderOptions::usage();
+        return 1;
+    }
+
+    CLoadedPlugin plugin;
+    if (auto error = CLoadPlugin(options.bundle, options.sampleRate, options.blockSize, plugin); error.isNotEmpty())
+    {
+        std::cerr << "qrv-render: " << error << std::endl;
+        return 2;
+    }
+
+    int result = 0;
+    if (options.info)
+        std::cout << juce::JSON::toString(CDescribePlugin(plugin), true) << std::endl;
+    else if (auto error = CRender(plugin, options); error.isNotEmpty())
+    {
+        std::cerr << "qrv-render: " << error << std::endl;
+        result = 3;
+    }
+    plugin.instance.reset();
+    return result;
+}
