@@ -1,0 +1,136 @@
+#include "WUDStreamingThread.h"
+
+#include "MMutex.h"
+#include "MSemaphore.h"
+#include "MThread.h"
+#include "WUDFiles.h"
+#include "WUDTables.h"
+#include "WUDThreadClient.h"
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cstdlib>
+#include <new>
+#include <thread>
+#include <vector>
+
+namespace
+{
+// Outstanding wake-ups the semaphore counts at most.
+constexpr int maxWakeUps = 999;
+// How long the thread waits before trying the engine lock again while someone else holds it.
+constexpr std::chrono::milliseconds lockRetry{1};
+
+struct Engine
+{
+    MMutex lock; // guards every member below but quit, which the thread also reads unlocked
+    std::vector<WUDThreadClient*> clients;
+    int refCount = 0;
+    MThread thread;
+    std::atomic<bool> quit{false};
+    MSemaphore wakeUps{maxWakeUps};
+};
+
+// Never destroyed: an instrument with static storage may stop the engine during exit, after
+// function-local statics would already be gone.
+Engine& engine()
+{
+    static Engine* const instance = new Engine;
+    return *instance;
+}
+
+void threadProc()
+{
+    Engine& e = engine();
+    while (!e.quit.load(std::memory_order_acquire))
+    {
+        WUDWaitForWork();
+        // The last stop holds the lock while it joins this thread, so the lock is only tried here and
+        // the quit flag is looked at between tries.
+        while (!e.lock.tryLock())
+        {
+            if (e.quit.load(std::memory_order_acquire))
+                return;
+            std::this_thread::sleep_for(lockRetry);
+        }
+        if (!e.quit.load(std::memory_order_acquire))
+        {
+            // The size is read at every step: a service may not change the list, but reading it
+            // afresh costs nothing and keeps the walk inside it whatever happens.
+            for (std::size_t i = 0; i < e.clients.size(); ++i)
+                e.clients[i]->service();
+        }
+        e.lock.unlock();
+    }
+}
+} // namespace
+
+void WUDStartEngine()
+{
+    Engine& e = engine();
+    MScopedLock hold(e.lock);
+    if (++e.refCount > 1)
+        return;
+    e.quit.store(false, std::memory_order_release);
+    WUDBuildTables();
+    std::srand(static_cast<unsigned>(WUDRandomSeed()));
+    // Without a thread, streaming voices play silence where their chunks would be; nothing else
+    // depends on it.
+    e.thread.start(threadProc);
+}
+
+void WUDStopEngine()
+{
+    Engine& e = engine();
+    MScopedLock hold(e.lock);
+    if (e.refCount == 0 || --e.refCount > 0)
+        return;
+    e.quit.store(true, std::memory_order_release);
+    // A wake-up dropped at the maximum still finds counts waiting, so the thread wakes either way.
+    WUDWakeThread();
+    e.thread.join();
+}
+
+bool WUDAddThreadClient(WUDThreadClient* client)
+{
+    if (client == nullptr)
+        return false;
+    Engine& e = engine();
+    MScopedLock hold(e.lock);
+    try
+    {
+        e.clients.push_back(client);
+    }
+    catch (const std::bad_alloc&)
+    {
+        return false;
+    }
+    return true;
+}
+
+void WUDRemoveThreadClient(WUDThreadClient* client)
+{
+    Engine& e = engine();
+    MScopedLock hold(e.lock);
+    const auto found = std::find(e.clients.begin(), e.clients.end(), client);
+    if (found != e.clients.end())
+        e.clients.erase(found);
+}
+
+void WUDWakeThread()
+{
+    engine().wakeUps.release();
+}
+
+void WUDWaitForWork()
+{
+    engine().wakeUps.acquire();
+}
+
+bool WUDIsStreamingThreadRunning()
+{
+    Engine& e = engine();
+    MScopedLock hold(e.lock);
+    return e.thread.isRunning();
+}
