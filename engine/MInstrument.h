@@ -1,21 +1,235 @@
-// The loaded instrument: its settings record and engine sample rate, which its zones read when
-// they load and derive their playback values.
+// The loaded instrument and the engine's single entry point: its settings record, texts and
+// background image, its groups (each owning its zones), the voice pool, the MIDI event queues,
+// the LFO, the master filter and the effects rack. The processor holds one for its whole life and
+// calls it from the audio thread (events, tempo, block render), the message thread (parameters,
+// editor) and its loading thread (file load, state restore).
+//
+// Threads. The audio thread never waits on a lock here: at the start of a block it only tries
+// the three locks below, and what it cannot get waits for a later block.
+// - structureMutex guards the group list, every group's zones and note map, and the voice pool.
+//   The loader's operations (clear, addGroup, addZone, buildVoices) hold it; a block that cannot
+//   take it renders silence and dispatches nothing, which only happens during a load.
+// - activeMutex guards activeGroups and selectedGroup. The editor's (de)activations hold it
+//   briefly; a block that cannot take it renders its voices and leaves its events for the next.
+// - eventMutex guards incomingEvents, which the audio thread swaps with pendingEvents at the
+//   block start. Both lists are reserved ahead, so the swap and every append allocate nothing.
+// Settings fields and derived values are written without a lock by whichever thread changes a
+// setting, as every reader accepts any value written whole.
 #pragma once
 
+#include "MEffectsRack.h"
 #include "MInstrumentParams.h"
+#include "MLFO.h"
+#include "MMidiEvent.h"
+#include "MMutex.h"
+#include "WUDBiquad.h"
+#include "WUDRandom.h"
+#include "WUDThreadClient.h"
 
-class MInstrument
+#include <atomic>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+class MGroup;
+class MVoice;
+class MZone;
+class WUDDelegate;
+
+class MInstrument : public WUDThreadClient
 {
 public:
-    // A new instrument's settings (MInstrumentParams{}) at 44100 Hz.
-    MInstrument() = default;
+    // Engine limits that settings from files are held to; values outside take the defaults.
+    static constexpr std::int32_t minPolyphony = 1;
+    static constexpr std::int32_t maxPolyphony = 256;
+    static constexpr std::int32_t defaultPolyphony = 32;
+    static constexpr std::int32_t minChunkFrames = 1024;
+    static constexpr std::int32_t maxChunkFrames = 1048576;
+    static constexpr std::int32_t defaultChunkFrames = 44100;
+    // Events each queue holds; further events of the same block are dropped (a host sends far
+    // fewer in one block).
+    static constexpr std::size_t eventCapacity = 16384;
+
+    // The default instrument: one empty active group "Default Group", default settings, a pool of
+    // 32 voices.
+    MInstrument();
+    ~MInstrument();
     MInstrument(const MInstrument&) = delete;
     MInstrument& operator=(const MInstrument&) = delete;
 
-    float getSampleRate() const { return sampleRate; }
+    // --- Settings and texts ---
+    // Default settings into params; name "Untitled", vendor "Tallowick", no image, default layout.
+    void setDefaults();
+    // Empties the instrument before a load: no groups, none active or selected, no image, no
+    // extra text. The voice pool and the settings stay.
+    void clear();
+    // Copies the requested engine values over those in force, each first held to the engine's
+    // limits (polyphony 1..256 else 32, chunk frames 1024..1048576 else 44100, flags 0 or 1) and
+    // written back into both fields. Call buildVoices after it.
+    void applyEngineSettings();
+    // Recomputes everything derived from params: gain target, pan gains, LFO, master filter,
+    // effects; then tells the delegate. Allocates nothing, so controllers may call it on the
+    // audio thread.
+    void updateParameters();
+    void setDelegate(WUDDelegate* newDelegate) { delegate = newDelegate; }
+    WUDDelegate* getDelegate() const { return delegate; }
 
+    // --- Voices ---
+    // Replaces the pool by MInstrumentParams::polyphony voices (held to 1..256 first).
+    void buildVoices();
+    // Stops and deletes every voice.
+    void deleteVoices();
+    int getNumVoices() const { return static_cast<int>(voicePool.size()); }
+    // The voice at a pool index, or none; for tests and the editor.
+    MVoice* getVoice(int index) const;
+    int getNumActiveVoices() const;
+    // Releases every active voice (only the sustained ones with onlySustained), fast with fast.
+    // Safe from any thread: the request is carried out at the start of the next block.
+    void releaseAllVoices(bool onlySustained, bool fast);
+
+    // --- Groups (indices are positions in the group list) ---
+    MGroup* addGroup(const std::string& groupName);
+    MGroup* getGroup(int index) const;
+    int getNumGroups() const;
+    void selectGroup(int index);
+    MGroup* getSelectedGroup() const;
+    int getSelectedGroupIndex() const;
+    void activateGroup(MGroup* group);
+    void deactivateGroup(MGroup* group);
+    void deactivateAllGroups();
+    bool isGroupActive(const MGroup* group) const;
+    // The active groups in activation order (a copy, for the editor and tests).
+    std::vector<MGroup*> getActiveGroups() const;
+
+    // --- MIDI (any thread) ---
+    // status: the message type (low four bits ignored), channel 0 to 15. Offset -1 plays the event
+    // at the start of the next block. Data bytes above 127 and system messages (0xF0 and above)
+    // are dropped, as are events beyond eventCapacity per block; the result says whether the event
+    // was queued.
+    bool addMidiEvent(int status, int channel, int data1, int data2, std::int32_t offset);
+    // A message of up to three bytes (missing data bytes count as 0).
+    bool addMidiMessage(const std::uint8_t* bytes, int size, std::int32_t offset);
+    // Queues controller resets (value 0) for every controller that does not hold a setting.
+    void resetControllers();
+    // Bend value -1 to 1 over the bend range.
+    void setPitchBend(float value);
+
+    // --- Transport and rate ---
+    void setSampleRate(float rate);
+    void setTempo(float bpm, int denominator);
+
+    // --- Render (audio thread) ---
+    // Overwrites channels buffers of samples floats: the instrument's output, two channels per
+    // output bus. Never fails: suspended, or a block without samples, gives silence.
+    void renderBlock(float* const* buffers, int channels, int samples);
+
+    // --- Streaming ---
+    // The streaming thread's visit: serve the chunk reads of the active streaming voices.
+    void service() override;
+
+    // --- Queries used by voices and the editor ---
+    int getLastKey() const { return lastKey; }
+    float getSampleRate() const { return sampleRate; }
+    float getLfoValue() const { return lfo.getOutput() * params.lfoDepth; }
+    bool isPitchBendMoving() const { return pitchBendMoving; }
+    float getPitchBend() const { return pitchBend.load(std::memory_order_relaxed); }
+    float getPitchBendRatio() const { return pitchBendRatio; }
+    float getPitchBendTarget() const { return pitchBendTarget.load(std::memory_order_relaxed); }
+    int getPitchBendRange() const { return pitchBendRange; }
+    float getGainTarget() const { return gainTarget.load(std::memory_order_relaxed); }
+    float getGainCurrent() const { return gainCurrent; }
+    float getPanLeft() const { return panLeft.load(std::memory_order_relaxed); }
+    float getPanRight() const { return panRight.load(std::memory_order_relaxed); }
+    bool isSustainPedalDown() const { return sustainPedal; }
+    int getControllerValue(int number) const;
+    int getProgram() const { return program; }
+    float getTempo() const { return tempo; }
+    int getTimeSigDenominator() const { return timeSigDenominator; }
+    const MLFO& getLfo() const { return lfo; }
+    const MEffectsRack& getEffects() const { return effects; }
+    const MBiquadSection& getMasterFilter(int side) const { return side == 0 ? filterLeft : filterRight; }
+
+    // The settings record, written by parameters, the editor, controllers, loads and restores.
     MInstrumentParams params{};
+    std::string name;
+    std::string vendor;
+    std::int32_t imageSize = 0;
+    std::unique_ptr<std::uint8_t[]> imageData;
+    std::string extraText;
+    std::string layoutXml;
 
 private:
-    float sampleRate = 44100.0f; // Hz
+    friend class MGroup;
+
+    // The unlocked forms, used where the caller already holds the lock (dispatch on the audio
+    // thread holds structureMutex and activeMutex).
+    // True when the list changed; the caller tells the delegate once no lock is held.
+    bool activateGroupLocked(MGroup* group);
+    bool deactivateGroupLocked(MGroup* group);
+    void deactivateAllGroupsLocked();
+    bool isGroupActiveLocked(const MGroup* group) const;
+    void deleteVoicesLocked();
+
+    // Dispatch (MIDI handling).
+    void startBlockEvents();
+    void dispatchEvents(int sampleIndex, bool lastSample);
+    void dispatchEvent(const MMidiEvent& event);
+    void handleController(int number, int value);
+    void updateActiveGroups(const MMidiEvent& event);
+    void triggerGroup(MGroup* group, const MMidiEvent& event);
+    float ratioForSemitones(float semitones) const;
+    std::int32_t resolveOffset(std::int32_t offset) const;
+    void applyReleaseRequests();
+
+    // Voice allocation.
+    MVoice* allocateVoice();
+    MVoice* findVoiceForNoteOff(int noteKey, int channelPlusOne);
+    void chokeExclusiveGroup(int exclusiveGroup);
+    void releaseVoices(bool onlySustained, bool fast);
+
+    std::vector<std::unique_ptr<MGroup>> groups;
+    // Pool order; never resized while a block renders (structureMutex).
+    std::vector<std::unique_ptr<MVoice>> voicePool;
+    std::vector<MMidiEvent> incomingEvents;
+    std::vector<MMidiEvent> pendingEvents;
+    std::size_t eventIndex = 0;
+    // Capacity kept at least the number of groups, so activation never reallocates it.
+    std::vector<MGroup*> activeGroups;
+    std::uint8_t noteVelocity[128];
+    double noteOnTime[128];
+    std::uint8_t controllerValues[128];
+    std::uint8_t program = 0;
+    MGroup* selectedGroup = nullptr;
+    std::atomic<bool> suspended{false};
+    bool sustainPedal = false;
+    double blockStartMs = 0.0;
+    int lastKey = 60;
+    mutable MMutex eventMutex;
+    mutable MMutex structureMutex;
+    mutable MMutex activeMutex;
+    // Keeps the pool alive for the streaming thread's visit, which must not hold structureMutex
+    // (the audio thread would lose blocks to it); held by the pool's rebuild too.
+    MMutex poolMutex;
+    bool activeGroupsChangedInBlock = false;
+    WUDDelegate* delegate = nullptr;
+    MLFO lfo;
+    MBiquadSection filterLeft;
+    MBiquadSection filterRight;
+    MEffectsRack effects;
+    float tempo = 120.0f;
+    int timeSigDenominator = 4;
+    float pitchBendRatio = 1.0f;
+    std::atomic<float> pitchBendTarget{1.0f};
+    bool pitchBendMoving = false;
+    std::atomic<float> pitchBend{0.0f};
+    int pitchBendRange = 2;
+    std::atomic<float> panLeft{1.0f};
+    std::atomic<float> panRight{1.0f};
+    float gainCurrent = 1.0f;
+    std::atomic<float> gainTarget{1.0f};
+    float sampleRate = 44100.0f;
+    WUDRandom random;
+    // Bits of releaseAllVoices requests from any thread, carried out at the next block start.
+    std::atomic<unsigned> releaseRequests{0};
 };

@@ -70,6 +70,11 @@ public:
     // chunk only, and the chunk size that every readChunk fills.
     bool isStreaming() const { return streaming; }
     std::int32_t getChunkFrames() const { return chunkFrames; }
+    // The in-memory data for the voices' direct reads: dataFrames frames interleaved by channel,
+    // 16-bit (getShortData) or float (getFloatData), the other null; both null without data.
+    const std::int16_t* getShortData() const { return shortData.get(); }
+    const float* getFloatData() const { return floatData.get(); }
+    std::uint64_t getDataFrames() const { return dataFrames; }
 
     MZoneParams params{};
     float attackCoef = 0.0f; // per sample

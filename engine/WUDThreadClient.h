@@ -1,11 +1,10 @@
-// The interface of objects that the process-wide streaming thread serves on every wake-up. The
-// instrument implements it to fill the chunk buffers of its streaming voices.
+// The interface of objects that the process-wide streaming thread serves on each wake-up.
 #pragma once
 
 class WUDThreadClient
 {
 public:
-    // Runs on the streaming thread; must not wait on anything the audio thread holds.
+    // Called on the streaming thread: serve whatever sample reads are pending.
     virtual void service() = 0;
 
 protected:

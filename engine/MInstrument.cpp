@@ -1,0 +1,950 @@
+#include "MInstrument.h"
+
+#include "MGroup.h"
+#include "MVoice.h"
+#include "MZone.h"
+#include "WUDClock.h"
+#include "WUDDefaultLayout.h"
+#include "WUDDelegate.h"
+#include "WUDFiles.h"
+#include "WUDTables.h"
+
+#include <algorithm>
+#include <cmath>
+#include <new>
+
+namespace
+{
+constexpr int maxDataByte = 127;
+constexpr std::uint8_t fullVelocity = 127;
+// A gain target below this is silence.
+constexpr float silentGain = 0.000001f;
+// releaseAllVoices request bits.
+constexpr unsigned releaseAllRequest = 1u;
+constexpr unsigned fastReleaseAllRequest = 2u;
+constexpr unsigned releaseSustainedRequest = 4u;
+constexpr unsigned fastReleaseSustainedRequest = 8u;
+
+// Value in range, else the default (settings from files are not trusted).
+std::int32_t inRangeOr(std::int32_t value, std::int32_t low, std::int32_t high, std::int32_t fallback)
+{
+    return value >= low && value <= high ? value : fallback;
+}
+
+void holdEngineValue(std::int32_t& inForce, std::int32_t& requested, std::int32_t value)
+{
+    inForce = requested = value;
+}
+
+// Pan law of the engine: the side the pan moves toward keeps full gain.
+void panGains(float pan, float& left, float& right)
+{
+    if (pan <= 0.0f)
+    {
+        left = 1.0f;
+        right = std::fabs(pan + 1.0f);
+    }
+    else
+    {
+        right = 1.0f;
+        left = std::fabs(1.0f - pan);
+    }
+}
+
+// Moves value toward target by the glide step of 0.01, landing on it when closer.
+void glideToward(float& value, float target)
+{
+    constexpr float step = 0.01f;
+    if (std::fabs(value - target) < step)
+        value = target;
+    else
+        value += value < target ? step : -step;
+}
+} // namespace
+
+MInstrument::MInstrument()
+{
+    WUDBuildTables();
+    random.setSeed(WUDRandomSeed());
+    incomingEvents.reserve(eventCapacity);
+    pendingEvents.reserve(eventCapacity);
+    params = MInstrumentParams{};
+    setDefaults();
+    std::fill(std::begin(noteVelocity), std::end(noteVelocity), fullVelocity);
+    std::fill(std::begin(noteOnTime), std::end(noteOnTime), 0.0);
+    std::fill(std::begin(controllerValues), std::end(controllerValues), std::uint8_t{0});
+    buildVoices();
+    clear();
+    activateGroup(addGroup("Default Group"));
+    selectGroup(0);
+    setDefaults();
+    updateParameters();
+    // Registration with the streaming thread (and its start by the first instrument) belongs here,
+    // after the instrument is complete.
+}
+
+MInstrument::~MInstrument()
+{
+    // Set first, so that a streaming visit in progress returns at once; the instrument leaves the
+    // streaming thread's clients here, before anything is torn down.
+    suspended.store(true);
+    clear();
+    deleteVoices();
+}
+
+void MInstrument::setDefaults()
+{
+    WUDApplyDefaultSettings(params);
+    name = "Untitled";
+    vendor = "Tallowick";
+    imageData.reset();
+    imageSize = 0;
+    layoutXml = defaultPlayerLayout;
+}
+
+void MInstrument::clear()
+{
+    MScopedLock structureLock(structureMutex);
+    MScopedLock activeLock(activeMutex);
+    selectedGroup = nullptr;
+    activeGroups.clear();
+    groups.clear();
+    imageData.reset();
+    imageSize = 0;
+    extraText.clear();
+}
+
+void MInstrument::applyEngineSettings()
+{
+    MInstrumentParams& p = params;
+    holdEngineValue(p.chunkFrames, p.chunkFramesRequested,
+                    inRangeOr(p.chunkFramesRequested, minChunkFrames, maxChunkFrames, defaultChunkFrames));
+    holdEngineValue(p.sixteenBitSamples, p.sixteenBitSamplesRequested, p.sixteenBitSamplesRequested != 0);
+    holdEngineValue(p.diskStreaming, p.diskStreamingRequested, p.diskStreamingRequested != 0);
+    holdEngineValue(p.polyphony, p.polyphonyRequested,
+                    inRangeOr(p.polyphonyRequested, minPolyphony, maxPolyphony, defaultPolyphony));
+}
+
+void MInstrument::updateParameters()
+{
+    float target = std::pow(10.0f, params.gain / 20.0f);
+    if (!(target >= silentGain))
+        target = 0.0f;
+    gainTarget.store(target, std::memory_order_relaxed);
+    float left = 1.0f, right = 1.0f;
+    panGains(params.pan, left, right);
+    panLeft.store(left, std::memory_order_relaxed);
+    panRight.store(right, std::memory_order_relaxed);
+    lfo.setRate(params.lfoRate);
+    lfo.setShape(params.lfoShape);
+    WUDDesignMasterFilter(filterLeft, filterRight, params, sampleRate);
+    effects.applySettings(params);
+    if (delegate != nullptr)
+        delegate->parametersChanged();
+}
+
+// ---------------------------------------------------------------------------------------------
+// Voices
+
+void MInstrument::buildVoices()
+{
+    MScopedLock structureLock(structureMutex);
+    deleteVoicesLocked();
+    // The pool always has exactly polyphony voices, so the value in force is held to the limits.
+    if (params.polyphony < minPolyphony || params.polyphony > maxPolyphony)
+        holdEngineValue(params.polyphony, params.polyphonyRequested, defaultPolyphony);
+    const auto count = static_cast<std::size_t>(params.polyphony);
+    MScopedLock poolLock(poolMutex);
+    try
+    {
+        voicePool.reserve(count);
+        // Every voice plays from memory; a streamed pool is built here once the streaming voice
+        // is part of the engine.
+        for (std::size_t i = 0; i < count; ++i)
+            voicePool.push_back(std::make_unique<MVoice>(*this));
+    }
+    catch (const std::bad_alloc&)
+    {
+        // Fewer voices than asked: the pool still works, with what was built.
+    }
+}
+
+void MInstrument::deleteVoices()
+{
+    MScopedLock structureLock(structureMutex);
+    deleteVoicesLocked();
+}
+
+void MInstrument::deleteVoicesLocked()
+{
+    MScopedLock poolLock(poolMutex);
+    for (const auto& voice : voicePool)
+    {
+        voice->clearPending();
+        voice->stop();
+    }
+    voicePool.clear();
+}
+
+MVoice* MInstrument::getVoice(int index) const
+{
+    if (index < 0 || index >= getNumVoices())
+        return nullptr;
+    return voicePool[static_cast<std::size_t>(index)].get();
+}
+
+int MInstrument::getNumActiveVoices() const
+{
+    int count = 0;
+    for (const auto& voice : voicePool)
+        count += voice->isActive() ? 1 : 0;
+    return count;
+}
+
+void MInstrument::releaseAllVoices(bool onlySustained, bool fast)
+{
+    const unsigned bit = onlySustained ? (fast ? fastReleaseSustainedRequest : releaseSustainedRequest)
+                                       : (fast ? fastReleaseAllRequest : releaseAllRequest);
+    releaseRequests.fetch_or(bit, std::memory_order_acq_rel);
+}
+
+void MInstrument::applyReleaseRequests()
+{
+    const unsigned requests = releaseRequests.exchange(0, std::memory_order_acq_rel);
+    if (requests == 0)
+        return;
+    if (requests & releaseAllRequest)
+        releaseVoices(false, false);
+    if (requests & fastReleaseAllRequest)
+        releaseVoices(false, true);
+    if (requests & releaseSustainedRequest)
+        releaseVoices(true, false);
+    if (requests & fastReleaseSustainedRequest)
+        releaseVoices(true, true);
+}
+
+void MInstrument::releaseVoices(bool onlySustained, bool fast)
+{
+    if (suspended.load(std::memory_order_relaxed))
+        return;
+    for (const auto& voice : voicePool)
+    {
+        if (!voice->isActive() || (onlySustained && !voice->isSustained()))
+            continue;
+        if (fast)
+            voice->fastRelease();
+        else
+            voice->release();
+    }
+}
+
+MVoice* MInstrument::allocateVoice()
+{
+    if (voicePool.empty())
+        return nullptr;
+    if (params.voiceMode == WUDVoiceModeMono)
+    {
+        if (!suspended.load(std::memory_order_relaxed))
+            for (const auto& voice : voicePool)
+                if (voice->isActive())
+                    voice->fastRelease();
+    }
+    else if (params.voiceMode == WUDVoiceModeLegato)
+    {
+        for (const auto& voice : voicePool)
+        {
+            if (!voice->isActive())
+                continue;
+            if (voice->isReleasing())
+                voice->takeOver();
+            return voice.get();
+        }
+    }
+    for (const auto& voice : voicePool)
+        if (!voice->isActive())
+            return voice.get();
+    // Every voice sounds: the oldest note gives way (the lowest index among equal times).
+    MVoice* oldest = nullptr;
+    double oldestTime = 1e37;
+    for (const auto& voice : voicePool)
+    {
+        if (voice->getStartTime() < oldestTime)
+        {
+            oldestTime = voice->getStartTime();
+            oldest = voice.get();
+        }
+    }
+    if (oldest == nullptr)
+        oldest = voicePool.front().get();
+    oldest->takeOver();
+    return oldest;
+}
+
+MVoice* MInstrument::findVoiceForNoteOff(int noteKey, int channelPlusOne)
+{
+    for (const auto& voice : voicePool)
+    {
+        if (voice->isActive() && !voice->isReleasing())
+        {
+            const MZone* zone = voice->getZone();
+            if (zone->params.playMode == WUDPlayModeOneShot || voice->getKey() != noteKey)
+                continue;
+            if (voice->getChannel() != 0 && voice->getChannel() != channelPlusOne)
+                continue;
+            if (zone->group != nullptr && zone->group->params.releaseTrigger != 0)
+                continue;
+            if (!sustainPedal)
+                return voice.get();
+            if (!voice->isSustained())
+                voice->setSustained(true);
+        }
+        else if (voice->isPendingNote(static_cast<std::uint8_t>(noteKey),
+                                      static_cast<std::uint8_t>(channelPlusOne)))
+        {
+            // A note released before its deferred start never sounds.
+            voice->clearPending();
+        }
+    }
+    return nullptr;
+}
+
+void MInstrument::chokeExclusiveGroup(int exclusiveGroup)
+{
+    if (exclusiveGroup == 0)
+        return;
+    for (const auto& voice : voicePool)
+        if (voice->isActive() && voice->getZone()->params.exclusiveGroup == exclusiveGroup)
+            voice->fastRelease();
+}
+
+// ---------------------------------------------------------------------------------------------
+// Groups
+
+MGroup* MInstrument::addGroup(const std::string& groupName)
+{
+    MScopedLock structureLock(structureMutex);
+    MScopedLock activeLock(activeMutex);
+    try
+    {
+        auto group = std::make_unique<MGroup>(*this);
+        group->name = groupName;
+        // Room for every group at once, so that activation never reallocates the list that
+        // dispatch walks.
+        activeGroups.reserve(groups.size() + 1);
+        groups.push_back(std::move(group));
+    }
+    catch (const std::bad_alloc&)
+    {
+        return nullptr;
+    }
+    selectedGroup = groups.back().get();
+    return selectedGroup;
+}
+
+MGroup* MInstrument::getGroup(int index) const
+{
+    MScopedLock structureLock(structureMutex);
+    if (index < 0 || static_cast<std::size_t>(index) >= groups.size())
+        return nullptr;
+    return groups[static_cast<std::size_t>(index)].get();
+}
+
+int MInstrument::getNumGroups() const
+{
+    MScopedLock structureLock(structureMutex);
+    return static_cast<int>(groups.size());
+}
+
+void MInstrument::selectGroup(int index)
+{
+    MScopedLock structureLock(structureMutex);
+    selectedGroup = index >= 0 && static_cast<std::size_t>(index) < groups.size()
+                        ? groups[static_cast<std::size_t>(index)].get()
+                        : nullptr;
+}
+
+MGroup* MInstrument::getSelectedGroup() const
+{
+    MScopedLock structureLock(structureMutex);
+    return selectedGroup;
+}
+
+int MInstrument::getSelectedGroupIndex() const
+{
+    MScopedLock structureLock(structureMutex);
+    for (std::size_t i = 0; i < groups.size(); ++i)
+        if (groups[i].get() == selectedGroup)
+            return static_cast<int>(i);
+    return -1;
+}
+
+void MInstrument::activateGroup(MGroup* group)
+{
+    bool changed = false;
+    {
+        MScopedLock activeLock(activeMutex);
+        changed = activateGroupLocked(group);
+    }
+    if (changed && delegate != nullptr)
+        delegate->activeGroupsChanged();
+}
+
+void MInstrument::deactivateGroup(MGroup* group)
+{
+    bool changed = false;
+    {
+        MScopedLock activeLock(activeMutex);
+        changed = deactivateGroupLocked(group);
+    }
+    if (changed && delegate != nullptr)
+        delegate->activeGroupsChanged();
+}
+
+void MInstrument::deactivateAllGroups()
+{
+    MScopedLock activeLock(activeMutex);
+    deactivateAllGroupsLocked();
+}
+
+bool MInstrument::isGroupActive(const MGroup* group) const
+{
+    MScopedLock activeLock(activeMutex);
+    return isGroupActiveLocked(group);
+}
+
+std::vector<MGroup*> MInstrument::getActiveGroups() const
+{
+    MScopedLock activeLock(activeMutex);
+    return activeGroups;
+}
+
+bool MInstrument::activateGroupLocked(MGroup* group)
+{
+    // The list never grows past the room reserved for every group of this instrument.
+    if (group == nullptr || isGroupActiveLocked(group) || activeGroups.size() >= activeGroups.capacity())
+        return false;
+    activeGroups.push_back(group);
+    group->params.active = 1;
+    return true;
+}
+
+bool MInstrument::deactivateGroupLocked(MGroup* group)
+{
+    const auto found = std::find(activeGroups.begin(), activeGroups.end(), group);
+    if (found == activeGroups.end())
+        return false;
+    activeGroups.erase(found);
+    group->params.active = 0;
+    return true;
+}
+
+void MInstrument::deactivateAllGroupsLocked()
+{
+    for (MGroup* group : activeGroups)
+        group->params.active = 0;
+    activeGroups.clear();
+}
+
+bool MInstrument::isGroupActiveLocked(const MGroup* group) const
+{
+    return std::find(activeGroups.begin(), activeGroups.end(), group) != activeGroups.end();
+}
+
+// ---------------------------------------------------------------------------------------------
+// Transport and rate
+
+void MInstrument::setSampleRate(float rate)
+{
+    sampleRate = rate;
+    effects.setSampleRate(rate);
+    effects.setTempo(tempo, timeSigDenominator);
+    lfo.setSampleRate(rate);
+    // The LFO increment and the filter depend on the rate: recomputed now, not at the next change
+    // of a setting.
+    lfo.setRate(params.lfoRate);
+    WUDDesignMasterFilter(filterLeft, filterRight, params, sampleRate);
+    if (suspended.load(std::memory_order_relaxed))
+        return;
+    MScopedLock structureLock(structureMutex);
+    for (const auto& group : groups)
+        group->updateZones();
+}
+
+void MInstrument::setTempo(float bpm, int denominator)
+{
+    constexpr float tempoTolerance = 0.1f;
+    if (!(std::fabs(bpm - tempo) > tempoTolerance) && denominator == timeSigDenominator)
+        return;
+    tempo = bpm;
+    timeSigDenominator = denominator;
+    effects.setTempo(bpm, denominator);
+    if (params.delayEnable != 0)
+        effects.applySettings(params);
+}
+
+int MInstrument::getControllerValue(int number) const
+{
+    return number >= 0 && number <= maxDataByte ? controllerValues[number] : 0;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Streaming
+
+void MInstrument::service()
+{
+    if (params.diskStreaming == 0 || suspended.load(std::memory_order_acquire))
+        return;
+    MScopedLock poolLock(poolMutex);
+    for (const auto& voice : voicePool)
+        voice->serviceRequests();
+}
+
+// ---------------------------------------------------------------------------------------------
+// MIDI queue and dispatch
+
+std::int32_t MInstrument::resolveOffset(std::int32_t offset) const
+{
+    // Events without a position (editor keyboard, knobs, commands) play at the start of the next
+    // block.
+    return offset == -1 ? 0 : offset;
+}
+
+bool MInstrument::addMidiEvent(int status, int channel, int data1, int data2, std::int32_t offset)
+{
+    if (data1 < 0 || data1 > maxDataByte || data2 < 0 || data2 > maxDataByte)
+        return false;
+    const int type = status & 0xF0;
+    if (type >= WUDMidiSystem)
+        return false;
+    MMidiEvent event;
+    event.status = static_cast<std::uint8_t>(type | (channel & 0x0F));
+    event.data1 = static_cast<std::uint8_t>(data1);
+    event.data2 = static_cast<std::uint8_t>(data2);
+    event.offset = resolveOffset(offset);
+    MScopedLock eventLock(eventMutex);
+    if (incomingEvents.size() >= incomingEvents.capacity())
+        return false;
+    incomingEvents.push_back(event);
+    return true;
+}
+
+bool MInstrument::addMidiMessage(const std::uint8_t* bytes, int size, std::int32_t offset)
+{
+    if (bytes == nullptr || size < 1)
+        return false;
+    const int data1 = size > 1 ? bytes[1] : 0;
+    const int data2 = size > 2 ? bytes[2] : 0;
+    return addMidiEvent(bytes[0] & 0xF0, bytes[0] & 0x0F, data1, data2, offset);
+}
+
+void MInstrument::resetControllers()
+{
+    // Controllers that hold a setting of their own keep it.
+    constexpr int kept[] = {6, 7, 8, 10, 11, 40, 43, 72, 73, 74, 75, 76, 89, 91, 121};
+    for (int number = 0; number <= maxDataByte; ++number)
+        if (std::find(std::begin(kept), std::end(kept), number) == std::end(kept))
+            addMidiEvent(WUDMidiController, 0, number, 0, -1);
+}
+
+float MInstrument::ratioForSemitones(float semitones) const
+{
+    return semitonesToRatio(semitones);
+}
+
+void MInstrument::setPitchBend(float value)
+{
+    if (!std::isfinite(value))
+        value = 0.0f;
+    value = std::clamp(value, -1.0f, 1.0f);
+    pitchBend.store(value, std::memory_order_relaxed);
+    pitchBendTarget.store(ratioForSemitones(static_cast<float>(pitchBendRange) * value),
+                          std::memory_order_relaxed);
+}
+
+void MInstrument::startBlockEvents()
+{
+    // Never waits: a writer holding the queue keeps its events for the next block. Both lists
+    // have the same reserved capacity, so the swap moves no event and allocates nothing.
+    if (!eventMutex.tryLock())
+        return;
+    blockStartMs = WUDMilliseconds();
+    if (pendingEvents.empty())
+    {
+        std::swap(incomingEvents, pendingEvents);
+        eventIndex = 0;
+    }
+    eventMutex.unlock();
+}
+
+void MInstrument::dispatchEvents(int sampleIndex, bool lastSample)
+{
+    if (pendingEvents.empty())
+        return;
+    while (eventIndex < pendingEvents.size())
+    {
+        const MMidiEvent event = pendingEvents[eventIndex];
+        // Unsigned, so that a negative offset is due only at the last sample.
+        if (!lastSample && static_cast<std::uint32_t>(event.offset) > static_cast<std::uint32_t>(sampleIndex))
+            break;
+        ++eventIndex;
+        dispatchEvent(event);
+    }
+    if (eventIndex >= pendingEvents.size())
+    {
+        pendingEvents.clear();
+        eventIndex = 0;
+    }
+}
+
+void MInstrument::dispatchEvent(const MMidiEvent& event)
+{
+    updateActiveGroups(event);
+    const int key = event.data1;
+    const int type = event.type();
+    const double now = WUDMilliseconds();
+
+    for (std::size_t g = 0; g < activeGroups.size(); ++g)
+    {
+        MGroup* group = activeGroups[g];
+        if (event.isNoteOn())
+        {
+            if (group->params.releaseTrigger == 0)
+                triggerGroup(group, event);
+            noteVelocity[key] = event.data2;
+            noteOnTime[key] = now;
+        }
+        else if (event.isNoteOff() && group->params.releaseTrigger != 0 && !sustainPedal)
+        {
+            double velocity = noteVelocity[key] != 0 ? noteVelocity[key] : fullVelocity;
+            const float decay = group->params.releaseDecay;
+            if (decay > 0.0f)
+            {
+                // A clock that went back, or a note that never started, counts as no time.
+                const double elapsed = std::max(0.0, now - noteOnTime[key]);
+                velocity = elapsed < decay ? std::trunc((1.0 - elapsed / decay) * velocity) : 0.0;
+            }
+            MMidiEvent release = event;
+            release.data2 = static_cast<std::uint8_t>(std::clamp(velocity, 0.0, double{maxDataByte}));
+            triggerGroup(group, release);
+        }
+    }
+
+    if (event.isNoteOff())
+    {
+        // Each voice found is released, so it is not found again; the pool bounds the walk.
+        for (std::size_t n = 0; n <= voicePool.size(); ++n)
+        {
+            MVoice* voice = findVoiceForNoteOff(key, event.channel() + 1);
+            if (voice == nullptr)
+                break;
+            voice->release();
+        }
+        return;
+    }
+    switch (type)
+    {
+    case WUDMidiPolyAftertouch:
+        if (params.lfoDepthSource == WUDLfoDepthSourceAfterTouch)
+            params.lfoDepth = static_cast<float>(event.data2) / maxDataByte;
+        break;
+    case WUDMidiController:
+        controllerValues[key] = event.data2;
+        handleController(key, event.data2);
+        break;
+    case WUDMidiProgramChange:
+        program = event.data1;
+        break;
+    case WUDMidiPitchBend:
+    {
+        constexpr int centre = 8192;
+        const int value = event.data2 * 128 + event.data1;
+        const float bend = value == centre ? 0.0f : static_cast<float>(value) / centre - 1.0f;
+        pitchBendTarget.store(ratioForSemitones(static_cast<float>(pitchBendRange) * bend),
+                              std::memory_order_relaxed);
+        break;
+    }
+    default:
+        break;
+    }
+}
+
+void MInstrument::handleController(int number, int value)
+{
+    const float v = static_cast<float>(value);
+    constexpr float full = maxDataByte;
+    auto scaleGroups = [this](float MGroupParams::*field, float scale)
+    {
+        for (const auto& group : groups)
+        {
+            group->params.*field = scale;
+            group->updateZones();
+        }
+        updateParameters();
+    };
+    switch (number)
+    {
+    case 1: // modulation wheel
+        if (params.lfoDepthSource == WUDLfoDepthSourceModWheel)
+            params.lfoDepth = v / full;
+        break;
+    case 6: // data entry: pitch-bend range
+        if (value > 0)
+            pitchBendRange = value;
+        break;
+    case 7: // volume: -60 dB to 0 dB
+        params.gain = -60.0f * (full - v) / full;
+        updateParameters();
+        break;
+    case 8:  // balance
+    case 10: // pan
+        params.pan = (v - 64.0f) / 64.0f;
+        updateParameters();
+        break;
+    case 11: // expression: -30 dB to 0 dB, until the next recomputation
+        gainTarget.store(std::pow(10.0f, (-30.0f * (full - v) / full) / 20.0f), std::memory_order_relaxed);
+        break;
+    case 64: // sustain pedal
+        if (value >= 64)
+        {
+            sustainPedal = true;
+        }
+        else
+        {
+            sustainPedal = false;
+            releaseVoices(true, false);
+        }
+        break;
+    case 72:
+        scaleGroups(&MGroupParams::release, v / 63.5f);
+        break;
+    case 73:
+        scaleGroups(&MGroupParams::attack, v / 63.5f);
+        break;
+    case 75:
+        scaleGroups(&MGroupParams::decay, v / 63.5f);
+        break;
+    case 76:
+        scaleGroups(&MGroupParams::sustain, 2.0f * v / full);
+        break;
+    case 74: // brightness: filter cutoff
+        params.filterCutoff = value == 0 ? 0.0f : std::pow(v / full, 5.0f);
+        updateParameters();
+        break;
+    case 91:
+        params.cc91Value = v / full;
+        updateParameters();
+        break;
+    case 120: // all sound off
+    case 123: // all notes off
+        releaseVoices(false, true);
+        break;
+    case 121: // reset all controllers: queued for the next block
+        resetControllers();
+        break;
+    default:
+        break;
+    }
+}
+
+void MInstrument::updateActiveGroups(const MMidiEvent& event)
+{
+    bool keySwitched = false;
+    for (const auto& owned : groups)
+    {
+        MGroup* group = owned.get();
+        const MGroupParams& p = group->params;
+        if (p.muted != 0)
+        {
+            if (deactivateGroupLocked(group))
+                activeGroupsChangedInBlock = true;
+            continue;
+        }
+        bool activate = false;
+        switch (p.trigger)
+        {
+        case WUDGroupTriggerAlways:
+            activate = true;
+            break;
+        case WUDGroupTriggerChannel:
+            activate = event.channel() == p.triggerChannel;
+            break;
+        case WUDGroupTriggerNote:
+            if (event.type() != WUDMidiNoteOn || event.data1 != p.triggerKey)
+                continue;
+            if (!keySwitched)
+            {
+                deactivateAllGroupsLocked();
+                keySwitched = true;
+            }
+            activate = true;
+            break;
+        case WUDGroupTriggerController:
+        {
+            // A controller number outside 0..127 names no controller: the condition fails.
+            const int number = p.triggerController;
+            const bool known = number >= 0 && number <= maxDataByte;
+            const int value = known ? controllerValues[number] : 0;
+            activate = known && value >= p.triggerControllerLow && value <= p.triggerControllerHigh;
+            break;
+        }
+        case WUDGroupTriggerProgram:
+            activate = program == p.triggerProgram;
+            break;
+        default: // manual
+            continue;
+        }
+        const bool changed = activate ? activateGroupLocked(group) : deactivateGroupLocked(group);
+        if (changed)
+            activeGroupsChangedInBlock = true;
+    }
+}
+
+void MInstrument::triggerGroup(MGroup* group, const MMidiEvent& event)
+{
+    const int key = event.data1;
+    const int velocity = event.data2;
+    // Channel + 1 for a Channel group (its voices answer only that channel's note-offs), else 0.
+    const auto channel =
+        static_cast<std::uint8_t>(group->params.trigger == WUDGroupTriggerChannel
+                                      ? static_cast<unsigned>(group->params.triggerChannel) + 1u
+                                      : 0u);
+    const int fixed = params.fixedVelocity;
+    const auto playing = static_cast<std::uint8_t>(fixed >= 1 && fixed <= maxDataByte ? fixed : velocity);
+
+    auto play = [&](MZone* zone)
+    {
+        chokeExclusiveGroup(zone->params.exclusiveGroup);
+        MVoice* voice = allocateVoice();
+        if (voice == nullptr)
+            return;
+        voice->setStartTime(WUDMilliseconds());
+        voice->start(zone, static_cast<std::uint8_t>(key), playing, channel);
+        lastKey = key;
+    };
+    if (group->params.zoneSelection == WUDZoneSelectionStack)
+    {
+        while (MZone* zone = group->nextZone(key, velocity))
+            play(zone);
+    }
+    else if (MZone* zone = group->pickZone(key, velocity, random))
+    {
+        play(zone);
+    }
+    if (params.lfoDepthSource == WUDLfoDepthSourceVelocity)
+        params.lfoDepth = lookupVelocityCurve(params.velocityCurve, velocity);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Block render
+
+void MInstrument::renderBlock(float* const* buffers, int channels, int samples)
+{
+    if (buffers == nullptr || channels < 1 || samples < 1)
+        return;
+    for (int c = 0; c < channels; ++c)
+        if (buffers[c] != nullptr)
+            std::fill_n(buffers[c], samples, 0.0f);
+    if (suspended.load(std::memory_order_relaxed))
+        return;
+    // A block that meets a load in progress stays silent and keeps its events.
+    if (!structureMutex.tryLock())
+        return;
+    applyReleaseRequests();
+    // Without the active groups the voices still play; the events wait for the next block.
+    const bool dispatching = activeMutex.tryLock();
+    if (dispatching)
+        startBlockEvents();
+
+    const int pairs = channels / 2;
+    // Channels that carry output: every pair, or the first channel alone of a mono output.
+    const int written = pairs > 0 ? 2 * pairs : 1;
+    for (int c = 0; c < written; ++c)
+        if (buffers[c] == nullptr)
+        {
+            structureMutex.unlock();
+            if (dispatching)
+                activeMutex.unlock();
+            return;
+        }
+
+    for (int i = 0; i < samples; ++i)
+    {
+        if (dispatching)
+            dispatchEvents(i, i == samples - 1);
+
+        const float bendTarget = pitchBendTarget.load(std::memory_order_relaxed);
+        pitchBendMoving = pitchBendRatio != bendTarget;
+        if (pitchBendMoving)
+            glideToward(pitchBendRatio, bendTarget);
+        glideToward(gainCurrent, gainTarget.load(std::memory_order_relaxed));
+
+        const float lfoValue = lfo.tick();
+        float left = panLeft.load(std::memory_order_relaxed);
+        float right = panRight.load(std::memory_order_relaxed);
+        if (params.lfoTarget == WUDLfoTargetExpression)
+            gainCurrent = std::fabs(0.5f + 0.5f * params.lfoDepth * lfoValue);
+        else if (params.lfoTarget == WUDLfoTargetPan)
+            panGains(lfoValue * params.lfoDepth, left, right); // the user's pan setting stays as set
+        const float gainLeft = gainCurrent * left;
+        const float gainRight = gainCurrent * right;
+
+        float firstLeft = 0.0f, firstRight = 0.0f;
+        for (const auto& owned : voicePool)
+        {
+            MVoice* voice = owned.get();
+            if (!voice->isActive())
+                continue;
+            float voiceLeft, voiceRight;
+            if (!voice->render(voiceLeft, voiceRight))
+                continue;
+            const MGroup* group = voice->getZone()->group;
+            const int bus = group != nullptr ? group->params.output : 0;
+            if (bus > 0 && bus < pairs)
+            {
+                buffers[2 * bus][i] += voiceLeft * gainLeft;
+                buffers[2 * bus + 1][i] += voiceRight * gainRight;
+            }
+            else
+            {
+                // Pair 0, and every bus that has no pair in these buffers.
+                firstLeft += voiceLeft * gainLeft;
+                firstRight += voiceRight * gainRight;
+            }
+        }
+
+        if (params.filterType > 0)
+        {
+            firstLeft = filterLeft.process(firstLeft);
+            firstRight = filterRight.process(firstRight);
+        }
+        effects.processSample(firstLeft, firstRight);
+        buffers[0][i] = firstLeft;
+        if (pairs > 0)
+            buffers[1][i] = firstRight;
+    }
+
+    if (dispatching)
+        activeMutex.unlock();
+    structureMutex.unlock();
+
+    // No sample that is not finite leaves the engine; clipping is optional.
+    const bool clip = params.clipOutput != 0;
+    for (int c = 0; c < written; ++c)
+    {
+        float* out = buffers[c];
+        for (int i = 0; i < samples; ++i)
+        {
+            float x = std::isfinite(out[i]) ? out[i] : 0.0f;
+            if (clip)
+                x = std::clamp(x, -1.0f, 1.0f);
+            out[i] = x;
+        }
+    }
+
+    if (activeGroupsChangedInBlock)
+    {
+        activeGroupsChangedInBlock = false;
+        if (delegate != nullptr)
+            delegate->activeGroupsChanged();
+    }
+}

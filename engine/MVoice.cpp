@@ -1,0 +1,339 @@
+#include "MVoice.h"
+
+#include "MGroup.h"
+#include "MInstrument.h"
+#include "MZone.h"
+#include "WUDTables.h"
+
+#include <cmath>
+#include <cstdlib>
+
+namespace
+{
+// Release coefficient of a fast release and of a take-over fade-out: full level to 0 in about
+// 44 samples.
+constexpr float fastReleaseCoef = 0.02242f;
+// The envelope aims past its range (100/63 up, -37/63 down) so that the attack reaches 1 and the
+// release reaches 0 in a finite number of samples.
+constexpr float attackAim = 1.5873016f;
+constexpr float releaseAim = 0.5873016f;
+// Gains glide by this much per sample (the single-precision value, widened).
+constexpr double gainStep = static_cast<double>(0.01f);
+constexpr float shortScale = 1.0f / 32768.0f;
+} // namespace
+
+MVoice::MVoice(MInstrument& owner) : instrument(owner) {}
+
+bool MVoice::isPendingNote(std::uint8_t noteKey, std::uint8_t noteChannel) const
+{
+    return takeOverPending && pendingZone != nullptr && pendingKey == noteKey &&
+           (pendingChannel == noteChannel || pendingChannel == 0);
+}
+
+bool MVoice::start(MZone* newZone, std::uint8_t newKey, std::uint8_t velocity, std::uint8_t newChannel)
+{
+    if (newZone == nullptr || newZone->getSoundFile() == nullptr || newZone->getDataFrames() == 0)
+        return false;
+    if (takeOverPending)
+    {
+        pendingZone = newZone;
+        pendingKey = newKey;
+        pendingVelocity = velocity;
+        pendingChannel = newChannel;
+        return false;
+    }
+    lastLeft = lastRight = 0.0f;
+    const MInstrumentParams& settings = instrument.params;
+    const bool legato = active;
+    if (!legato)
+    {
+        zone = newZone;
+        mono = newZone->isMono();
+        streaming = settings.diskStreaming != 0;
+        chunkFrames = settings.chunkFrames;
+        sixteenBit = settings.sixteenBitSamples != 0;
+        interpolation = settings.interpolation;
+        position = static_cast<double>(newZone->params.start);
+        envelopeLevel = 0.0f;
+        fastReleasing = false;
+        increment = 1.0;
+        releasing = false;
+        attacking = true;
+        key = startKey = newKey;
+        glideRatio = 1.0f;
+
+        const float rateRatio =
+            static_cast<float>(newZone->getSoundFile()->getSampleRate()) / instrument.getSampleRate();
+        const float curve = lookupVelocityCurve(settings.velocityCurve, velocity);
+        // In 64 bits: the two fields come from a file and their sum may not fit 32.
+        const auto span = std::llabs(std::int64_t{settings.velocityOffsetDb} + settings.velocityRangeDb);
+        const float velocityDb =
+            curve * static_cast<float>(span) + static_cast<float>(settings.velocityRangeDb);
+        velocityGain = decibelsToGain(velocityDb);
+        gainLeft = static_cast<double>(newZone->panLeft) * newZone->zoneGain * velocityGain;
+        gainRight = static_cast<double>(newZone->panRight) * newZone->zoneGain * velocityGain;
+
+        const float tune = newZone->group != nullptr ? newZone->group->params.tune : 0.0f;
+        float semitones = (tune * 100.0f + newZone->params.fineTune) / 100.0f;
+        if (newZone->params.fixedPitch == 0)
+            semitones += static_cast<float>(static_cast<int>(newKey) - newZone->params.rootKey);
+        baseRatio = static_cast<double>(semitonesToRatio(semitones)) * rateRatio;
+        if (newZone->params.ignoreVelocity != 0)
+            velocityGain = 1.0f;
+    }
+
+    const float rate = instrument.getSampleRate();
+    glideTime = settings.voiceMode != WUDVoiceModePoly ? settings.glideTime : 0.0f;
+    if (legato)
+    {
+        glideTarget = semitonesToRatio(static_cast<float>(static_cast<int>(newKey) - startKey));
+        key = newKey;
+    }
+    else
+    {
+        glideRatio = semitonesToRatio(static_cast<float>(instrument.getLastKey() - static_cast<int>(newKey)));
+        glideTarget = 1.0f;
+    }
+    if (glideTime > 0.0f)
+        glideStep = (glideTarget - glideRatio) / (glideTime * rate / 1000.0f);
+    else
+        glideRatio = glideTarget;
+    if (settings.voiceMode == WUDVoiceModePoly)
+        glideRatio = glideTarget = 1.0f;
+    if (!std::isfinite(glideStep))
+    {
+        glideStep = 0.0f;
+        glideRatio = glideTarget;
+    }
+
+    channel = newChannel;
+    active = true;
+    releasing = false;
+    sustained = false;
+    updatePitch();
+    // A pitch that gives no usable increment (a sample or engine rate of 0, say) never sounds.
+    return active;
+}
+
+void MVoice::updatePitch()
+{
+    float ratio = instrument.getPitchBendRatio() * glideRatio;
+    if (instrument.params.lfoTarget == WUDLfoTargetPitch)
+        ratio *= semitonesToRatio(instrument.getLfoValue());
+    increment = static_cast<double>(static_cast<float>(baseRatio)) * ratio;
+    if (!(increment > 0.0) || !std::isfinite(increment)) [[unlikely]]
+    {
+        active = false;
+        releasing = fastReleasing = false;
+    }
+}
+
+void MVoice::updateEnvelope()
+{
+    if (releasing)
+    {
+        if (zone->releaseCoef == 0.0f)
+            envelopeLevel = 0.0f;
+        const float c = (takeOverPending || fastReleasing) ? fastReleaseCoef : zone->releaseCoef;
+        envelopeLevel -= (envelopeLevel + releaseAim) * c;
+        if (envelopeLevel <= 0.0f)
+        {
+            envelopeLevel = 0.0f;
+            stop();
+        }
+    }
+    else if (attacking)
+    {
+        envelopeLevel += (attackAim - envelopeLevel) * zone->attackCoef;
+        if (envelopeLevel > 1.0f)
+        {
+            envelopeLevel = 1.0f;
+            attacking = false;
+        }
+    }
+    else if (zone->decayCoef != 0.0f)
+    {
+        envelopeLevel += (zone->sustainLevel - envelopeLevel) * zone->decayCoef;
+    }
+}
+
+void MVoice::getInterpolatedFrame(double x, float& left, float& right) const
+{
+    const double whole = std::trunc(x);
+    const auto i = static_cast<std::int64_t>(whole);
+    const auto f = static_cast<float>(x - whole);
+    const std::uint64_t frames = zone->getDataFrames();
+    if (f == 0.0f)
+    {
+        zone->getFrame(i, left, right);
+        return;
+    }
+    float ym1l, ym1r, y0l, y0r, y1l, y1r, y2l, y2r;
+    if (i >= 1 && static_cast<std::uint64_t>(i) + 2 < frames) [[likely]]
+    {
+        // All four frames lie inside the data: read them directly.
+        const auto first = static_cast<std::size_t>(i - 1);
+        if (const std::int16_t* s = zone->getShortData())
+        {
+            if (mono)
+            {
+                const std::int16_t* p = s + first;
+                ym1l = p[0] * shortScale, y0l = p[1] * shortScale, y1l = p[2] * shortScale,
+                y2l = p[3] * shortScale;
+                ym1r = ym1l, y0r = y0l, y1r = y1l, y2r = y2l;
+            }
+            else
+            {
+                const std::int16_t* p = s + 2 * first;
+                ym1l = p[0] * shortScale, ym1r = p[1] * shortScale, y0l = p[2] * shortScale,
+                y0r = p[3] * shortScale;
+                y1l = p[4] * shortScale, y1r = p[5] * shortScale, y2l = p[6] * shortScale,
+                y2r = p[7] * shortScale;
+            }
+        }
+        else
+        {
+            const float* d = zone->getFloatData();
+            if (mono)
+            {
+                const float* p = d + first;
+                ym1l = p[0], y0l = p[1], y1l = p[2], y2l = p[3];
+                ym1r = ym1l, y0r = y0l, y1r = y1l, y2r = y2l;
+            }
+            else
+            {
+                const float* p = d + 2 * first;
+                ym1l = p[0], ym1r = p[1], y0l = p[2], y0r = p[3];
+                y1l = p[4], y1r = p[5], y2l = p[6], y2r = p[7];
+            }
+        }
+    }
+    else
+    {
+        // At the edges of the data: the frame before the first is silence, frames past the last
+        // repeat it (the zone limits the index).
+        ym1l = ym1r = 0.0f;
+        if (i >= 1)
+            zone->getFrame(i - 1, ym1l, ym1r);
+        zone->getFrame(i, y0l, y0r);
+        zone->getFrame(i + 1, y1l, y1r);
+        zone->getFrame(i + 2, y2l, y2r);
+    }
+    left = interpolate(f, ym1l, y0l, y1l, y2l, interpolation);
+    right = mono ? left : interpolate(f, ym1r, y0r, y1r, y2r, interpolation);
+}
+
+bool MVoice::render(float& left, float& right)
+{
+    if (!active)
+        return false;
+    float frameLeft = 0.0f, frameRight = 0.0f;
+    // The position reaches the interpolation in single precision.
+    getInterpolatedFrame(static_cast<double>(static_cast<float>(position)), frameLeft, frameRight);
+    return finishFrame(frameLeft, frameRight, left, right);
+}
+
+bool MVoice::finishFrame(float frameLeft, float frameRight, float& left, float& right)
+{
+    MZone* const playing = zone;
+    updateEnvelope();
+    // The level never goes below 0 into the output, even on the sample where the release ends.
+    const float level = envelopeLevel > 0.0f ? envelopeLevel : 0.0f;
+    frameLeft *= level;
+    frameRight *= level;
+
+    // After a stop that started a pending note the gains and pitch are the new note's.
+    const MZone* gainZone = zone != nullptr ? zone : playing;
+    const double targetLeft = static_cast<double>(gainZone->zoneGain) * gainZone->panLeft * velocityGain;
+    const double targetRight = static_cast<double>(gainZone->zoneGain) * gainZone->panRight * velocityGain;
+    if (std::abs(gainLeft - targetLeft) < gainStep)
+        gainLeft = targetLeft;
+    else
+        gainLeft += gainLeft < targetLeft ? gainStep : -gainStep;
+    if (std::abs(gainRight - targetRight) < gainStep)
+        gainRight = targetRight;
+    else
+        gainRight += gainRight < targetRight ? gainStep : -gainStep;
+    left = static_cast<float>(frameLeft * gainLeft);
+    right = static_cast<float>(frameRight * gainRight);
+
+    bool pitchChanged = instrument.isPitchBendMoving() || instrument.params.lfoDepth > 0.0f;
+    if (glideTime > 0.0f && glideRatio != glideTarget)
+    {
+        const float remaining = glideTarget - glideRatio;
+        if (std::abs(glideStep) >= std::abs(remaining))
+            glideRatio = glideTarget;
+        else
+            glideRatio += glideStep;
+        pitchChanged = true;
+    }
+    if (pitchChanged && active)
+        updatePitch();
+
+    if (!active)
+        return true;
+    double next = position + increment;
+    const MZone& z = *zone;
+    if (z.playsLoop() && next >= static_cast<double>(z.params.loopEnd))
+    {
+        const auto loopStart = static_cast<double>(z.params.loopStart);
+        const auto loopEnd = static_cast<double>(z.params.loopEnd);
+        next = loopStart + (next - loopEnd);
+        // An increment longer than the loop wraps as often as it needs.
+        if (next >= loopEnd)
+            next = loopStart + std::fmod(next - loopStart, loopEnd - loopStart);
+    }
+    position = next;
+    if (position >= static_cast<double>(z.params.end))
+        stop();
+    return true;
+}
+
+void MVoice::release()
+{
+    if (active)
+        releasing = true;
+}
+
+void MVoice::fastRelease()
+{
+    if (active)
+        fastReleasing = releasing = true;
+}
+
+void MVoice::stop()
+{
+    active = false;
+    fastReleasing = false;
+    if (takeOverPending)
+    {
+        takeOverPending = false;
+        MZone* next = pendingZone;
+        pendingZone = nullptr;
+        if (next != nullptr)
+            start(next, pendingKey, pendingVelocity, pendingChannel);
+    }
+}
+
+void MVoice::takeOver()
+{
+    if (takeOverPending)
+    {
+        // A second take-over during the fade-out: the voice stops now and the older pending note,
+        // which never sounded, gives way to the caller's newest one.
+        active = false;
+        takeOverPending = fastReleasing = false;
+        pendingZone = nullptr;
+        return;
+    }
+    takeOverPending = true;
+    release();
+    if (!active)
+        takeOverPending = false;
+}
+
+void MVoice::clearPending()
+{
+    takeOverPending = false;
+    pendingZone = nullptr;
+}
