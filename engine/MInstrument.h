@@ -29,6 +29,7 @@
 #include <atomic>
 #include <cstdint>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -74,6 +75,12 @@ public:
     void updateParameters();
     void setDelegate(WUDDelegate* newDelegate) { delegate = newDelegate; }
     WUDDelegate* getDelegate() const { return delegate; }
+
+    // --- Loads ---
+    // A load calls beginLoad before clear() and endLoad once its new pool and zones exist; the
+    // streaming thread leaves the instrument alone in between. Calls nest.
+    void beginLoad() { streamMutex.lock(); }
+    void endLoad() { streamMutex.unlock(); }
 
     // --- Voices ---
     // Replaces the pool by MInstrumentParams::polyphony voices (held to 1..256 first).
@@ -208,9 +215,14 @@ private:
     mutable MMutex eventMutex;
     mutable MMutex structureMutex;
     mutable MMutex activeMutex;
-    // Keeps the pool alive for the streaming thread's visit, which must not hold structureMutex
-    // (the audio thread would lose blocks to it); held by the pool's rebuild too.
-    MMutex poolMutex;
+    // Keeps the streaming thread away from an instrument being torn down or rebuilt: held by a
+    // load from clear() until the new pool and zones exist, by the destructor, and by clear,
+    // buildVoices, deleteVoices and MGroup::deleteZones themselves (hence re-entrant); always
+    // taken before structureMutex. The streaming thread only tries it and skips a busy instrument;
+    // the audio thread never takes it.
+    std::recursive_mutex streamMutex;
+    // The pool holds streaming voices (written under streamMutex).
+    bool streamingPool = false;
     bool activeGroupsChangedInBlock = false;
     WUDDelegate* delegate = nullptr;
     MLFO lfo;

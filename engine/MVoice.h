@@ -34,6 +34,9 @@ public:
     virtual void stop();
     // The streaming thread's work for this voice; an in-memory voice has none.
     virtual void serviceRequests() {}
+    // Before zones are deleted: a voice that no longer plays drops its outstanding disk reads, so
+    // the streaming thread never reads a deleted zone. The caller keeps both threads away.
+    virtual void endStream() {}
 
     // Note-off: enter the release stage.
     void release();

@@ -3,14 +3,12 @@
 #include "MMutex.h"
 #include "MSemaphore.h"
 #include "MThread.h"
-#include "WUDFiles.h"
 #include "WUDTables.h"
 #include "WUDThreadClient.h"
 
 #include <algorithm>
 #include <atomic>
 #include <chrono>
-#include <cstdlib>
 #include <new>
 #include <thread>
 #include <vector>
@@ -74,7 +72,6 @@ void WUDStartEngine()
         return;
     e.quit.store(false, std::memory_order_release);
     WUDBuildTables();
-    std::srand(static_cast<unsigned>(WUDRandomSeed()));
     // Without a thread, streaming voices play silence where their chunks would be; nothing else
     // depends on it.
     e.thread.start(threadProc);

@@ -8,8 +8,8 @@
 
 class WUDThreadClient;
 
-// Reference-counted: the first start creates the thread, builds the tables and seeds the random
-// generator; the last stop ends and joins the thread. A stop without a start is ignored.
+// Reference-counted: the first start creates the thread and builds the lookup tables; the last stop
+// ends and joins the thread. A stop without a start is ignored.
 void WUDStartEngine();
 void WUDStopEngine();
 

@@ -1,0 +1,35 @@
+// A voice that streams its zone from disk: it plays the zone's preloaded first chunk from memory
+// and every later chunk from two chunk buffers of its own, which the process-wide streaming
+// thread fills while it plays the other one (MChunkStream). Envelope, gain, pitch, loop and end
+// are the in-memory voice's; only where the frames come from differs. A zone held whole in
+// memory (loaded with streaming off) plays as from an in-memory voice.
+#pragma once
+
+#include "MChunkStream.h"
+#include "MVoice.h"
+
+class MDSVoice : public MVoice
+{
+public:
+    explicit MDSVoice(MInstrument& owner);
+
+    // Two chunk buffers of chunkFrames stereo frames, 16-bit or float, zero-filled. False when
+    // they cannot be allocated: the voice then refuses streamed zones.
+    bool allocateBuffers(std::int32_t chunkFrames, bool sixteenBit);
+
+    // A fresh start also starts the stream: from the zone's first chunk, with the next two asked
+    // for. A legato start leaves the stream alone.
+    bool start(MZone* zone, std::uint8_t key, std::uint8_t velocity, std::uint8_t channel) override;
+    bool render(float& left, float& right) override;
+    void stop() override;
+    void endStream() override;
+    // On the streaming thread: reads the chunks the voice has asked for.
+    void serviceRequests() override;
+
+    // Chunks that were not there in time (audio thread, or while it does not render).
+    std::uint64_t getUnderruns() const { return stream.getUnderruns(); }
+
+private:
+    MChunkStream stream;
+    bool fromMemory = false; // the note's zone holds its whole sample in memory
+};
