@@ -36,10 +36,12 @@ bool MChunkStream::allocate(std::int32_t frames, bool shortSamples)
     const auto samples = static_cast<std::size_t>(frames) * bufferChannels;
     for (int b = 0; b < 2; ++b)
     {
+        // Not zeroed: no frame is read before a fill has written it, and untouched pages cost a
+        // pool of many voices nothing until they stream.
         if (sixteenBit)
-            shortBuffers[b].reset(new (std::nothrow) std::int16_t[samples]());
+            shortBuffers[b].reset(new (std::nothrow) std::int16_t[samples]);
         else
-            floatBuffers[b].reset(new (std::nothrow) float[samples]());
+            floatBuffers[b].reset(new (std::nothrow) float[samples]);
         if (shortBuffers[b] == nullptr && floatBuffers[b] == nullptr)
         {
             shortBuffers[0].reset();
@@ -88,6 +90,14 @@ void MChunkStream::end()
         asked[b] = noRequest;
         wanted[b].store(noRequest, std::memory_order_release);
     }
+}
+
+bool MChunkStream::hasPendingReads() const
+{
+    for (int b = 0; b < 2; ++b)
+        if (asked[b] != noRequest && filled[b].load(std::memory_order_acquire) != asked[b])
+            return true;
+    return false;
 }
 
 void MChunkStream::ask(std::int64_t chunkIndex, bool& any)

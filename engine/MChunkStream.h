@@ -24,7 +24,7 @@ public:
     MChunkStream(const MChunkStream&) = delete;
     MChunkStream& operator=(const MChunkStream&) = delete;
 
-    // Room for two chunks of chunkFrames stereo frames, 16-bit or float, zero-filled. Run while no
+    // Room for two chunks of chunkFrames stereo frames, 16-bit or float. Run while no
     // note streams (the pool is being built). False when chunkFrames < 1 or allocation fails; the
     // stream then refuses every note.
     bool allocate(std::int32_t chunkFrames, bool sixteenBit);
@@ -51,6 +51,8 @@ public:
     void advance(double frames);
     // Chunks that were not filled when the note first needed a frame of them.
     std::uint64_t getUnderruns() const { return underruns; }
+    // Whether a chunk asked for is not filled yet.
+    bool hasPendingReads() const;
 
     // Streaming thread: reads every chunk asked for and not yet filled, earliest first; returns
     // the number read.

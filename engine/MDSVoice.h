@@ -13,7 +13,7 @@ class MDSVoice : public MVoice
 public:
     explicit MDSVoice(MInstrument& owner);
 
-    // Two chunk buffers of chunkFrames stereo frames, 16-bit or float, zero-filled. False when
+    // Two chunk buffers of chunkFrames stereo frames, 16-bit or float. False when
     // they cannot be allocated: the voice then refuses streamed zones.
     bool allocateBuffers(std::int32_t chunkFrames, bool sixteenBit);
 
@@ -26,8 +26,10 @@ public:
     // On the streaming thread: reads the chunks the voice has asked for.
     void serviceRequests() override;
 
-    // Chunks that were not there in time (audio thread, or while it does not render).
+    // Audio thread, or while it does not render: chunks that were not there in time, and whether
+    // a read the voice asked for is still outstanding.
     std::uint64_t getUnderruns() const { return stream.getUnderruns(); }
+    bool hasPendingReads() const { return stream.hasPendingReads(); }
 
 private:
     MChunkStream stream;

@@ -58,7 +58,7 @@ bool MGroup::addZone(MZone* zone)
 void MGroup::deleteZones()
 {
     // The streaming thread may be reading these zones: it is kept away first.
-    std::lock_guard streamLock(instrument.streamMutex);
+    MInstrument::StreamHold streamHold(instrument);
     MScopedLock lock(instrument.structureMutex);
     removeZones();
 }

@@ -93,7 +93,7 @@ MInstrument::~MInstrument()
     suspended.store(true);
     WUDRemoveThreadClient(this);
     WUDStopEngine();
-    std::lock_guard streamLock(streamMutex);
+    StreamHold streamHold(*this);
     clear();
     deleteVoices();
 }
@@ -110,7 +110,7 @@ void MInstrument::setDefaults()
 
 void MInstrument::clear()
 {
-    std::lock_guard streamLock(streamMutex);
+    StreamHold streamHold(*this);
     MScopedLock structureLock(structureMutex);
     MScopedLock activeLock(activeMutex);
     selectedGroup = nullptr;
@@ -155,7 +155,7 @@ void MInstrument::updateParameters()
 
 void MInstrument::buildVoices()
 {
-    std::lock_guard streamLock(streamMutex);
+    StreamHold streamHold(*this);
     MScopedLock structureLock(structureMutex);
     deleteVoicesLocked();
     // The pool always has exactly polyphony voices, so the value in force is held to the limits.
@@ -189,7 +189,7 @@ void MInstrument::buildVoices()
 
 void MInstrument::deleteVoices()
 {
-    std::lock_guard streamLock(streamMutex);
+    StreamHold streamHold(*this);
     MScopedLock structureLock(structureMutex);
     deleteVoicesLocked();
 }
@@ -508,9 +508,16 @@ int MInstrument::getControllerValue(int number) const
 // ---------------------------------------------------------------------------------------------
 // Streaming
 
+void MInstrument::beginLoad()
+{
+    loadsWaiting.fetch_add(1, std::memory_order_acq_rel);
+    streamMutex.lock();
+    loadsWaiting.fetch_sub(1, std::memory_order_acq_rel);
+}
+
 void MInstrument::service()
 {
-    if (suspended.load(std::memory_order_acquire))
+    if (suspended.load(std::memory_order_acquire) || loadsWaiting.load(std::memory_order_acquire) > 0)
         return;
     // A load or the destructor is busy with the pool or the zones: served on a later wake-up.
     if (!streamMutex.try_lock())

@@ -79,7 +79,7 @@ public:
     // --- Loads ---
     // A load calls beginLoad before clear() and endLoad once its new pool and zones exist; the
     // streaming thread leaves the instrument alone in between. Calls nest.
-    void beginLoad() { streamMutex.lock(); }
+    void beginLoad();
     void endLoad() { streamMutex.unlock(); }
 
     // --- Voices ---
@@ -221,6 +221,21 @@ private:
     // taken before structureMutex. The streaming thread only tries it and skips a busy instrument;
     // the audio thread never takes it.
     std::recursive_mutex streamMutex;
+    // streamMutex held for a scope, taken as beginLoad takes it.
+    class StreamHold
+    {
+    public:
+        explicit StreamHold(MInstrument& owner) : instrument(owner) { instrument.beginLoad(); }
+        ~StreamHold() { instrument.endLoad(); }
+        StreamHold(const StreamHold&) = delete;
+        StreamHold& operator=(const StreamHold&) = delete;
+
+    private:
+        MInstrument& instrument;
+    };
+    // Loads waiting for streamMutex: the streaming thread, which takes it pass after pass, leaves
+    // it to them.
+    std::atomic<int> loadsWaiting{0};
     // The pool holds streaming voices (written under streamMutex).
     bool streamingPool = false;
     bool activeGroupsChangedInBlock = false;

@@ -28,6 +28,9 @@ struct Engine
     MThread thread;
     std::atomic<bool> quit{false};
     MSemaphore wakeUps{maxWakeUps};
+    // Callers waiting for the lock. The thread takes it again right after each pass, so under a
+    // stream of wake-ups it lets them in first.
+    std::atomic<int> waiting{0};
 };
 
 // Never destroyed: an instrument with static storage may stop the engine during exit, after
@@ -38,6 +41,24 @@ Engine& engine()
     return *instance;
 }
 
+// The lock as taken by everyone but the streaming thread.
+class EngineLock
+{
+public:
+    explicit EngineLock(Engine& engine) : e(engine)
+    {
+        e.waiting.fetch_add(1, std::memory_order_acq_rel);
+        e.lock.lock();
+        e.waiting.fetch_sub(1, std::memory_order_acq_rel);
+    }
+    ~EngineLock() { e.lock.unlock(); }
+    EngineLock(const EngineLock&) = delete;
+    EngineLock& operator=(const EngineLock&) = delete;
+
+private:
+    Engine& e;
+};
+
 void threadProc()
 {
     Engine& e = engine();
@@ -46,7 +67,7 @@ void threadProc()
         WUDWaitForWork();
         // The last stop holds the lock while it joins this thread, so the lock is only tried here and
         // the quit flag is looked at between tries.
-        while (!e.lock.tryLock())
+        while (e.waiting.load(std::memory_order_acquire) > 0 || !e.lock.tryLock())
         {
             if (e.quit.load(std::memory_order_acquire))
                 return;
@@ -67,7 +88,7 @@ void threadProc()
 void WUDStartEngine()
 {
     Engine& e = engine();
-    MScopedLock hold(e.lock);
+    EngineLock hold(e);
     if (++e.refCount > 1)
         return;
     e.quit.store(false, std::memory_order_release);
@@ -80,7 +101,7 @@ void WUDStartEngine()
 void WUDStopEngine()
 {
     Engine& e = engine();
-    MScopedLock hold(e.lock);
+    EngineLock hold(e);
     if (e.refCount == 0 || --e.refCount > 0)
         return;
     e.quit.store(true, std::memory_order_release);
@@ -94,7 +115,7 @@ bool WUDAddThreadClient(WUDThreadClient* client)
     if (client == nullptr)
         return false;
     Engine& e = engine();
-    MScopedLock hold(e.lock);
+    EngineLock hold(e);
     try
     {
         e.clients.push_back(client);
@@ -109,7 +130,7 @@ bool WUDAddThreadClient(WUDThreadClient* client)
 void WUDRemoveThreadClient(WUDThreadClient* client)
 {
     Engine& e = engine();
-    MScopedLock hold(e.lock);
+    EngineLock hold(e);
     const auto found = std::find(e.clients.begin(), e.clients.end(), client);
     if (found != e.clients.end())
         e.clients.erase(found);
@@ -128,6 +149,6 @@ void WUDWaitForWork()
 bool WUDIsStreamingThreadRunning()
 {
     Engine& e = engine();
-    MScopedLock hold(e.lock);
+    EngineLock hold(e);
     return e.thread.isRunning();
 }
