@@ -123,6 +123,8 @@ void MInstrument::clear()
 
 void MInstrument::applyEngineSettings()
 {
+    // The values in force shape the pool and the voices' starts: they change between blocks.
+    MScopedLock structureLock(structureMutex);
     MInstrumentParams& p = params;
     holdEngineValue(p.chunkFrames, p.chunkFramesRequested,
                     inRangeOr(p.chunkFramesRequested, minChunkFrames, maxChunkFrames, defaultChunkFrames));

@@ -7,6 +7,7 @@
 
 #include <cmath>
 #include <cstdlib>
+#include <type_traits>
 
 namespace
 {
@@ -21,6 +22,10 @@ constexpr float releaseAim = 0.5873016f;
 constexpr double gainStep = static_cast<double>(0.01f);
 constexpr float shortScale = 1.0f / 32768.0f;
 } // namespace
+
+// The per-sample steps are small and called from every interpolation kind's render; -O2 would
+// leave them as calls.
+#define QRV_ALWAYS_INLINE [[gnu::always_inline]] inline
 
 MVoice::MVoice(MInstrument& owner) : instrument(owner) {}
 
@@ -54,6 +59,10 @@ bool MVoice::start(MZone* newZone, std::uint8_t newKey, std::uint8_t velocity, s
         sixteenBit = settings.sixteenBitSamples != 0;
         interpolation = settings.interpolation;
         position = static_cast<double>(newZone->params.start);
+        looping = newZone->playsLoop();
+        loopStartFrame = static_cast<double>(newZone->params.loopStart);
+        loopEndFrame = static_cast<double>(newZone->params.loopEnd);
+        endFrame = static_cast<double>(newZone->params.end);
         envelopeLevel = 0.0f;
         fastReleasing = false;
         increment = 1.0;
@@ -128,7 +137,7 @@ void MVoice::updatePitch()
     }
 }
 
-void MVoice::updateEnvelope()
+QRV_ALWAYS_INLINE void MVoice::updateEnvelope()
 {
     if (releasing)
     {
@@ -157,83 +166,7 @@ void MVoice::updateEnvelope()
     }
 }
 
-void MVoice::getInterpolatedFrame(double x, float& left, float& right) const
-{
-    const double whole = std::trunc(x);
-    const auto i = static_cast<std::int64_t>(whole);
-    const auto f = static_cast<float>(x - whole);
-    const std::uint64_t frames = zone->getDataFrames();
-    if (f == 0.0f)
-    {
-        zone->getFrame(i, left, right);
-        return;
-    }
-    float ym1l, ym1r, y0l, y0r, y1l, y1r, y2l, y2r;
-    if (i >= 1 && static_cast<std::uint64_t>(i) + 2 < frames) [[likely]]
-    {
-        // All four frames lie inside the data: read them directly.
-        const auto first = static_cast<std::size_t>(i - 1);
-        if (const std::int16_t* s = zone->getShortData())
-        {
-            if (mono)
-            {
-                const std::int16_t* p = s + first;
-                ym1l = p[0] * shortScale, y0l = p[1] * shortScale, y1l = p[2] * shortScale,
-                y2l = p[3] * shortScale;
-                ym1r = ym1l, y0r = y0l, y1r = y1l, y2r = y2l;
-            }
-            else
-            {
-                const std::int16_t* p = s + 2 * first;
-                ym1l = p[0] * shortScale, ym1r = p[1] * shortScale, y0l = p[2] * shortScale,
-                y0r = p[3] * shortScale;
-                y1l = p[4] * shortScale, y1r = p[5] * shortScale, y2l = p[6] * shortScale,
-                y2r = p[7] * shortScale;
-            }
-        }
-        else
-        {
-            const float* d = zone->getFloatData();
-            if (mono)
-            {
-                const float* p = d + first;
-                ym1l = p[0], y0l = p[1], y1l = p[2], y2l = p[3];
-                ym1r = ym1l, y0r = y0l, y1r = y1l, y2r = y2l;
-            }
-            else
-            {
-                const float* p = d + 2 * first;
-                ym1l = p[0], ym1r = p[1], y0l = p[2], y0r = p[3];
-                y1l = p[4], y1r = p[5], y2l = p[6], y2r = p[7];
-            }
-        }
-    }
-    else
-    {
-        // At the edges of the data: the frame before the first is silence, frames past the last
-        // repeat it (the zone limits the index).
-        ym1l = ym1r = 0.0f;
-        if (i >= 1)
-            zone->getFrame(i - 1, ym1l, ym1r);
-        zone->getFrame(i, y0l, y0r);
-        zone->getFrame(i + 1, y1l, y1r);
-        zone->getFrame(i + 2, y2l, y2r);
-    }
-    left = interpolate(f, ym1l, y0l, y1l, y2l, interpolation);
-    right = mono ? left : interpolate(f, ym1r, y0r, y1r, y2r, interpolation);
-}
-
-bool MVoice::render(float& left, float& right)
-{
-    if (!active)
-        return false;
-    float frameLeft = 0.0f, frameRight = 0.0f;
-    // The position reaches the interpolation in single precision.
-    getInterpolatedFrame(static_cast<double>(static_cast<float>(position)), frameLeft, frameRight);
-    return finishFrame(frameLeft, frameRight, left, right);
-}
-
-bool MVoice::finishFrame(float frameLeft, float frameRight, float& left, float& right)
+QRV_ALWAYS_INLINE bool MVoice::finishFrame(float frameLeft, float frameRight, float& left, float& right)
 {
     MZone* const playing = zone;
     updateEnvelope();
@@ -246,14 +179,17 @@ bool MVoice::finishFrame(float frameLeft, float frameRight, float& left, float& 
     const MZone* gainZone = zone != nullptr ? zone : playing;
     const double targetLeft = static_cast<double>(gainZone->zoneGain) * gainZone->panLeft * velocityGain;
     const double targetRight = static_cast<double>(gainZone->zoneGain) * gainZone->panRight * velocityGain;
-    if (std::abs(gainLeft - targetLeft) < gainStep)
-        gainLeft = targetLeft;
-    else
-        gainLeft += gainLeft < targetLeft ? gainStep : -gainStep;
-    if (std::abs(gainRight - targetRight) < gainStep)
-        gainRight = targetRight;
-    else
-        gainRight += gainRight < targetRight ? gainStep : -gainStep;
+    if (gainLeft != targetLeft || gainRight != targetRight) [[unlikely]]
+    {
+        if (std::abs(gainLeft - targetLeft) < gainStep)
+            gainLeft = targetLeft;
+        else
+            gainLeft += gainLeft < targetLeft ? gainStep : -gainStep;
+        if (std::abs(gainRight - targetRight) < gainStep)
+            gainRight = targetRight;
+        else
+            gainRight += gainRight < targetRight ? gainStep : -gainStep;
+    }
     left = static_cast<float>(frameLeft * gainLeft);
     right = static_cast<float>(frameRight * gainRight);
 
@@ -273,20 +209,119 @@ bool MVoice::finishFrame(float frameLeft, float frameRight, float& left, float& 
     if (!active)
         return true;
     double next = position + increment;
-    const MZone& z = *zone;
-    if (z.playsLoop() && next >= static_cast<double>(z.params.loopEnd))
+    if (looping && next >= loopEndFrame)
     {
-        const auto loopStart = static_cast<double>(z.params.loopStart);
-        const auto loopEnd = static_cast<double>(z.params.loopEnd);
-        next = loopStart + (next - loopEnd);
+        next = loopStartFrame + (next - loopEndFrame);
         // An increment longer than the loop wraps as often as it needs.
-        if (next >= loopEnd)
-            next = loopStart + std::fmod(next - loopStart, loopEnd - loopStart);
+        if (next >= loopEndFrame)
+            next = loopStartFrame + std::fmod(next - loopStartFrame, loopEndFrame - loopStartFrame);
     }
     position = next;
-    if (position >= static_cast<double>(z.params.end))
+    if (position >= endFrame)
         stop();
     return true;
+}
+
+namespace
+{
+// Four neighbouring frames (left and right) around a position, converted to float.
+struct Neighbours
+{
+    float ym1l, ym1r, y0l, y0r, y1l, y1r, y2l, y2r;
+};
+
+template <typename Sample> float toFloat(Sample x)
+{
+    if constexpr (std::is_same_v<Sample, float>)
+        return x;
+    else
+        return static_cast<float>(x) * shortScale;
+}
+
+// The four frames from frame first on, all inside the data.
+template <typename Sample>
+QRV_ALWAYS_INLINE Neighbours readNeighbours(const Sample* data, std::size_t first, bool mono)
+{
+    Neighbours n;
+    if (mono)
+    {
+        const Sample* p = data + first;
+        n.ym1l = n.ym1r = toFloat(p[0]);
+        n.y0l = n.y0r = toFloat(p[1]);
+        n.y1l = n.y1r = toFloat(p[2]);
+        n.y2l = n.y2r = toFloat(p[3]);
+    }
+    else
+    {
+        const Sample* p = data + 2 * first;
+        n.ym1l = toFloat(p[0]), n.ym1r = toFloat(p[1]);
+        n.y0l = toFloat(p[2]), n.y0r = toFloat(p[3]);
+        n.y1l = toFloat(p[4]), n.y1r = toFloat(p[5]);
+        n.y2l = toFloat(p[6]), n.y2r = toFloat(p[7]);
+    }
+    return n;
+}
+} // namespace
+
+template <int Kind>
+QRV_ALWAYS_INLINE void MVoice::interpolateZoneFrame(float x, float& left, float& right) const
+{
+    // Positions are never negative, so the conversion truncates as the integer part must.
+    const auto i = static_cast<std::int64_t>(x);
+    const float f = x - static_cast<float>(i);
+    const MZone& z = *zone;
+    if (f == 0.0f)
+    {
+        z.getFrame(i, left, right);
+        return;
+    }
+    Neighbours n;
+    if (i >= 1 && static_cast<std::uint64_t>(i) + 2 < z.getDataFrames()) [[likely]]
+    {
+        const auto first = static_cast<std::size_t>(i - 1);
+        if (const std::int16_t* shorts = z.getShortData())
+            n = readNeighbours(shorts, first, mono);
+        else
+            n = readNeighbours(z.getFloatData(), first, mono);
+    }
+    else
+    {
+        // At the edges of the data: the frame before the first is silence, frames past the last
+        // repeat it (the zone limits the index).
+        n.ym1l = n.ym1r = 0.0f;
+        if (i >= 1)
+            z.getFrame(i - 1, n.ym1l, n.ym1r);
+        z.getFrame(i, n.y0l, n.y0r);
+        z.getFrame(i + 1, n.y1l, n.y1r);
+        z.getFrame(i + 2, n.y2l, n.y2r);
+    }
+    left = interpolate(f, n.ym1l, n.y0l, n.y1l, n.y2l, Kind);
+    right = mono ? left : interpolate(f, n.ym1r, n.y0r, n.y1r, n.y2r, Kind);
+}
+
+template <int Kind> bool MVoice::renderWith(float& left, float& right)
+{
+    float frameLeft = 0.0f, frameRight = 0.0f;
+    // The position reaches the interpolation in single precision.
+    interpolateZoneFrame<Kind>(static_cast<float>(position), frameLeft, frameRight);
+    return finishFrame(frameLeft, frameRight, left, right);
+}
+
+bool MVoice::render(float& left, float& right)
+{
+    if (!active)
+        return false;
+    switch (interpolation)
+    {
+    case WUDInterpolationLow:
+        return renderWith<WUDInterpolationLow>(left, right);
+    case WUDInterpolationMid:
+        return renderWith<WUDInterpolationMid>(left, right);
+    case WUDInterpolationHigh:
+        return renderWith<WUDInterpolationHigh>(left, right);
+    default:
+        return renderWith<-1>(left, right);
+    }
 }
 
 void MVoice::release()

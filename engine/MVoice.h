@@ -86,7 +86,8 @@ protected:
     // finite and positive.
     void updatePitch();
     // The frame interpolated at a fractional position of the zone's in-memory data.
-    void getInterpolatedFrame(double x, float& left, float& right) const;
+    template <int Kind> void interpolateZoneFrame(float x, float& left, float& right) const;
+    template <int Kind> bool renderWith(float& left, float& right);
 
     MInstrument& instrument;
     MZone* zone = nullptr; // not owned
@@ -109,6 +110,11 @@ protected:
     double increment = 1.0;
     double baseRatio = 1.0;
     double position = 0.0;
+    // The zone's loop and end frames, taken at the note's start.
+    bool looping = false;
+    double loopStartFrame = 0.0;
+    double loopEndFrame = 0.0;
+    double endFrame = 0.0;
     std::uint8_t key = 0;
     std::uint8_t startKey = 0;
     std::uint8_t channel = 0;

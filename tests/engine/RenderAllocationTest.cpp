@@ -5,6 +5,18 @@
 #include <cstdlib>
 #include <new>
 
+// ThreadSanitizer's runtime defines the global allocation functions itself, so the count runs in
+// the other builds only.
+#if defined(__has_feature)
+#if __has_feature(thread_sanitizer)
+#define QRV_NO_ALLOCATION_COUNT 1
+#endif
+#endif
+#if defined(__SANITIZE_THREAD__)
+#define QRV_NO_ALLOCATION_COUNT 1
+#endif
+
+#ifndef QRV_NO_ALLOCATION_COUNT
 namespace
 {
 thread_local bool countAllocations = false;
@@ -63,10 +75,21 @@ void operator delete[](void* p, const std::nothrow_t&) noexcept
     std::free(p);
 }
 
+#else
+namespace
+{
+thread_local bool countAllocations = false;
+thread_local long allocationCount = 0;
+} // namespace
+#endif
+
 using RenderAllocationTest = EngineTest;
 
 TEST_F(RenderAllocationTest, RenderBlockAllocatesNothingWhateverTheEvents)
 {
+#ifdef QRV_NO_ALLOCATION_COUNT
+    GTEST_SKIP() << "allocation functions belong to the thread sanitizer here";
+#endif
     instrument.params.polyphony = 8;
     instrument.buildVoices();
     instrument.params.lfoDepth = 0.5f;

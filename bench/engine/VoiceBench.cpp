@@ -1,0 +1,158 @@
+// One voice end to end (16-bit stereo in memory, envelope and pan, each interpolation kind) next
+// to a bare interpolate-and-mix loop over the same data, and a 64-voice block render at 48 kHz.
+// Figures are nanoseconds per output frame ("ns_per_frame"; per sounding voice and frame for the
+// block render).
+#include "MGroup.h"
+#include "MInstrument.h"
+#include "MVoice.h"
+#include "MZone.h"
+#include "TestZones.h"
+
+#include <benchmark/benchmark.h>
+
+#include <cmath>
+#include <cstdint>
+#include <vector>
+
+namespace
+{
+constexpr std::int64_t sampleFrames = 1 << 18;
+constexpr int framesPerIteration = 4096;
+
+float testTone(std::int64_t frame, int channel)
+{
+    return 0.5f * std::sin(0.01f * static_cast<float>(frame) + static_cast<float>(channel));
+}
+
+// An instrument with one looping 16-bit stereo zone with an envelope and pan.
+struct VoiceRig
+{
+    explicit VoiceRig(int interpolation, int voices = 1)
+    {
+        prepareTestInstrument(instrument, true);
+        instrument.params.polyphony = voices;
+        instrument.buildVoices();
+        instrument.params.interpolation = interpolation;
+        MZone* zone = factory.make(instrument, sampleFrames, 2, testTone);
+        zone->params.playMode = WUDPlayModeLoop;
+        zone->params.loopStart = 1000;
+        zone->params.loopEnd = sampleFrames - 1000;
+        zone->params.attack = 5.0f;
+        zone->params.decay = 200.0f;
+        zone->params.sustain = -6.0f;
+        zone->params.release = 300.0f;
+        zone->params.pan = 0.3f;
+        instrument.getGroup(0)->addZone(zone);
+    }
+    MInstrument instrument;
+    TestZoneFactory factory;
+};
+
+void setFrameCounter(benchmark::State& state, double framesPerIteration)
+{
+    state.counters["ns_per_frame"] =
+        benchmark::Counter(framesPerIteration * static_cast<double>(state.iterations()) * 1e-9,
+                           benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+}
+
+// The floor: the same 16-bit stereo data read at a fractional increment, optimal 4-point
+// interpolation and a gain per side, mixed into a stereo buffer. No envelope, no glides.
+void BM_BareInterpolateAndMix(benchmark::State& state)
+{
+    std::vector<std::int16_t> data(2 * sampleFrames);
+    for (std::int64_t f = 0; f < sampleFrames; ++f)
+        for (int c = 0; c < 2; ++c)
+            data[2 * f + c] = static_cast<std::int16_t>(32767.0f * testTone(f, c));
+    std::vector<float> left(framesPerIteration), right(framesPerIteration);
+    const double increment = std::pow(2.0, 1.0 / 12.0);
+    const float gainLeft = 0.7f, gainRight = 1.0f;
+    constexpr float scale = 1.0f / 32768.0f;
+    double position = 1.0;
+    for (auto _ : state)
+    {
+        for (int n = 0; n < framesPerIteration; ++n)
+        {
+            const auto i = static_cast<std::int64_t>(position);
+            const float f = static_cast<float>(position - static_cast<double>(i));
+            const std::int16_t* p = data.data() + 2 * (i - 1);
+            float y[2];
+            for (int c = 0; c < 2; ++c)
+            {
+                y[c] = MVoice::interpolate(f, p[c] * scale, p[2 + c] * scale, p[4 + c] * scale,
+                                           p[6 + c] * scale, WUDInterpolationHigh);
+            }
+            left[n] += y[0] * gainLeft;
+            right[n] += y[1] * gainRight;
+            position += increment;
+            if (position >= static_cast<double>(sampleFrames - 4))
+                position -= static_cast<double>(sampleFrames - 8);
+        }
+        benchmark::DoNotOptimize(left.data());
+        benchmark::DoNotOptimize(right.data());
+        benchmark::ClobberMemory();
+    }
+    setFrameCounter(state, framesPerIteration);
+}
+BENCHMARK(BM_BareInterpolateAndMix);
+
+// One voice's render calls, mixed into a stereo buffer as the block render does.
+void BM_VoiceEndToEnd(benchmark::State& state)
+{
+    VoiceRig rig(static_cast<int>(state.range(0)));
+    rig.instrument.addMidiEvent(0x90, 0, 61, 100, 0); // a semitone up: fractional positions
+    std::vector<float> left(framesPerIteration), right(framesPerIteration);
+    float* channels[] = {left.data(), right.data()};
+    rig.instrument.renderBlock(channels, 2, 1);
+    MVoice* voice = rig.instrument.getVoice(0);
+    for (auto _ : state)
+    {
+        for (int n = 0; n < framesPerIteration; ++n)
+        {
+            float l, r;
+            if (voice->render(l, r))
+            {
+                left[n] += l;
+                right[n] += r;
+            }
+        }
+        benchmark::DoNotOptimize(left.data());
+        benchmark::DoNotOptimize(right.data());
+        benchmark::ClobberMemory();
+    }
+    if (!voice->isActive())
+        state.SkipWithError("the voice stopped");
+    setFrameCounter(state, framesPerIteration);
+}
+BENCHMARK(BM_VoiceEndToEnd)->ArgName("interpolation")->Arg(0)->Arg(1)->Arg(2);
+
+// The whole block render at 48 kHz: 64 sounding voices into 16 stereo pairs, 512-frame blocks.
+void BM_RenderBlock64Voices(benchmark::State& state)
+{
+    constexpr int voices = 64;
+    constexpr int blockFrames = 512;
+    constexpr int channelCount = 32;
+    VoiceRig rig(WUDInterpolationHigh, voices);
+    rig.instrument.setSampleRate(48000.0f);
+    for (int v = 0; v < voices; ++v)
+        rig.instrument.addMidiEvent(0x90, 0, 30 + v, 100, 0);
+    std::vector<std::vector<float>> buffers(channelCount, std::vector<float>(blockFrames));
+    std::vector<float*> channels;
+    for (auto& buffer : buffers)
+        channels.push_back(buffer.data());
+    rig.instrument.renderBlock(channels.data(), channelCount, blockFrames);
+    for (auto _ : state)
+    {
+        rig.instrument.renderBlock(channels.data(), channelCount, blockFrames);
+        benchmark::DoNotOptimize(channels.data());
+        benchmark::ClobberMemory();
+    }
+    const int sounding = rig.instrument.getNumActiveVoices();
+    if (sounding != voices)
+        state.SkipWithError("not every voice sounds");
+    setFrameCounter(state, static_cast<double>(blockFrames) * voices);
+    state.counters["ns_per_block_frame"] =
+        benchmark::Counter(blockFrames * static_cast<double>(state.iterations()) * 1e-9,
+                           benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+}
+BENCHMARK(BM_RenderBlock64Voices);
+} // namespace
