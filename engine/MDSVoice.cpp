@@ -1,5 +1,6 @@
 #include "MDSVoice.h"
 
+#include "MVoiceFrame.h"
 #include "MZone.h"
 
 MDSVoice::MDSVoice(MInstrument& owner) : MVoice(owner) {}
