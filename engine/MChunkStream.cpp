@@ -36,12 +36,12 @@ bool MChunkStream::allocate(std::int32_t frames, bool shortSamples)
     const auto samples = static_cast<std::size_t>(frames) * bufferChannels;
     for (int b = 0; b < 2; ++b)
     {
-        // Not zeroed: no frame is read before a fill has written it, and untouched pages cost a
-        // pool of many voices nothing until they stream.
+        // Zeroed here, on the thread that builds the pool: the pages are then in place before the
+        // streaming thread's first fill, which would otherwise pay for them while a note waits.
         if (sixteenBit)
-            shortBuffers[b].reset(new (std::nothrow) std::int16_t[samples]);
+            shortBuffers[b].reset(new (std::nothrow) std::int16_t[samples]());
         else
-            floatBuffers[b].reset(new (std::nothrow) float[samples]);
+            floatBuffers[b].reset(new (std::nothrow) float[samples]());
         if (shortBuffers[b] == nullptr && floatBuffers[b] == nullptr)
         {
             shortBuffers[0].reset();

@@ -24,7 +24,7 @@ public:
     MChunkStream(const MChunkStream&) = delete;
     MChunkStream& operator=(const MChunkStream&) = delete;
 
-    // Room for two chunks of chunkFrames stereo frames, 16-bit or float. Run while no
+    // Room for two chunks of chunkFrames stereo frames, 16-bit or float, zero-filled. Run while no
     // note streams (the pool is being built). False when chunkFrames < 1 or allocation fails; the
     // stream then refuses every note.
     bool allocate(std::int32_t chunkFrames, bool sixteenBit);

@@ -13,7 +13,7 @@ class MDSVoice : public MVoice
 public:
     explicit MDSVoice(MInstrument& owner);
 
-    // Two chunk buffers of chunkFrames stereo frames, 16-bit or float. False when
+    // Two chunk buffers of chunkFrames stereo frames, 16-bit or float, zero-filled. False when
     // they cannot be allocated: the voice then refuses streamed zones.
     bool allocateBuffers(std::int32_t chunkFrames, bool sixteenBit);
 
