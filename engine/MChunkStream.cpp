@@ -5,7 +5,6 @@
 #include "WUDStreamingThread.h"
 
 #include <algorithm>
-#include <cmath>
 #include <new>
 #include <type_traits>
 
@@ -14,8 +13,6 @@ namespace
 constexpr float shortScale = 1.0f / 32768.0f;
 // Samples per frame of a chunk buffer, whatever the zone's channel count.
 constexpr std::size_t bufferChannels = 2;
-// A single step longer than this is no pitch a voice reaches; it keeps the frame count finite.
-constexpr double mostFramesPerStep = 1.0e12;
 } // namespace
 
 bool MChunkStream::allocate(std::int32_t frames, bool shortSamples)
@@ -193,29 +190,14 @@ void MChunkStream::getFrame(int offset, float& left, float& right)
 void MChunkStream::getFrames(float left[4], float right[4])
 {
     // Inside a filled buffer, away from its edges, the four frames are read straight from it.
-    if (chunk > 0 && frame >= 1 && frame + 2 < chunkFrames)
+    if (const void* data = getWindow())
     {
-        if (const void* data = chunkData(chunk))
-        {
-            for (int k = 0; k < 4; ++k)
-                frameOf(data, frame - 1 + k, left[k], right[k]);
-            return;
-        }
+        for (int k = 0; k < 4; ++k)
+            frameOf(data, frame - 1 + k, left[k], right[k]);
+        return;
     }
     for (int k = 0; k < 4; ++k)
         getFrame(k - 1, left[k], right[k]);
-}
-
-void MChunkStream::advance(double frames)
-{
-    if (zone == nullptr || !(frames > 0.0))
-        return;
-    fraction += std::min(frames, mostFramesPerStep);
-    const double whole = std::floor(fraction);
-    fraction -= whole;
-    frame += static_cast<std::int64_t>(whole);
-    if (frame >= chunkFrames)
-        enterChunk(chunk + frame / chunkFrames);
 }
 
 void MChunkStream::enterChunk(std::int64_t next)

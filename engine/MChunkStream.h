@@ -43,6 +43,11 @@ public:
     void getFrame(int offset, float& left, float& right);
     // Frames -1, 0, 1 and 2 around the position, for four-point interpolation.
     void getFrames(float left[4], float right[4]);
+    // The fast path of the same: the current chunk's data (16-bit or float as allocated, frames of
+    // the zone's channel count) when it is filled and all four frames lie inside it, else null.
+    // The frame before the position is frame getFrameIndex() - 1 of it.
+    const void* getWindow();
+    std::int64_t getFrameIndex() const { return frame; }
     // Position: frames since the note start, and the fraction past them.
     std::int64_t getPosition() const { return chunk * chunkFrames + frame; }
     double getFraction() const { return fraction; }
@@ -107,3 +112,25 @@ private:
     std::int64_t underrunChunk = -1; // last chunk counted as an underrun
     std::uint64_t underruns = 0;
 };
+
+inline const void* MChunkStream::getWindow()
+{
+    if (chunk > 0 && frame >= 1 && frame + 2 < chunkFrames) [[likely]]
+        return current != nullptr ? current : chunkData(chunk);
+    return nullptr;
+}
+
+inline void MChunkStream::advance(double frames)
+{
+    // A step longer than this is no pitch a voice reaches; it keeps the frame count finite.
+    constexpr double mostFramesPerStep = 1.0e12;
+    if (zone == nullptr || !(frames > 0.0)) [[unlikely]]
+        return;
+    fraction += frames < mostFramesPerStep ? frames : mostFramesPerStep;
+    // The fraction is never negative, so truncation is the floor.
+    const auto whole = static_cast<std::int64_t>(fraction);
+    fraction -= static_cast<double>(whole);
+    frame += whole;
+    if (frame >= chunkFrames) [[unlikely]]
+        enterChunk(chunk + frame / chunkFrames);
+}

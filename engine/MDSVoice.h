@@ -32,6 +32,8 @@ public:
     bool hasPendingReads() const { return stream.hasPendingReads(); }
 
 private:
+    template <int Kind> bool renderWith(float& left, float& right);
+
     MChunkStream stream;
     bool fromMemory = false; // the note's zone holds its whole sample in memory
 };
