@@ -13,6 +13,9 @@
 //   briefly; a block that cannot take it renders its voices and leaves its events for the next.
 // - eventMutex guards incomingEvents, which the audio thread swaps with pendingEvents at the
 //   block start. Both lists are reserved ahead, so the swap and every append allocate nothing.
+// - streamMutex keeps the streaming thread away from a pool or zones being torn down or rebuilt
+//   (loads, destruction); the audio thread never takes it and the streaming thread only tries it.
+//   Streamed chunks pass between the audio and the streaming thread without a lock (MChunkStream).
 // Settings fields and derived values are written without a lock by whichever thread changes a
 // setting, as every reader accepts any value written whole.
 #pragma once

@@ -5,8 +5,9 @@
 //
 // The streaming voice derives from this class and changes only where frames come from: it
 // overrides start (to reset its stream), render (fetching its frame from its chunk buffers and
-// then calling finishFrame) and serviceRequests (its reads on the streaming thread). Everything
-// else (envelope, gain, pitch, loop and end) is shared here.
+// then calling finishFrame, MVoiceFrame.h), stop and endStream (to drop its reads) and
+// serviceRequests (its reads on the streaming thread). Everything else (envelope, gain, pitch,
+// loop and end) is shared here.
 #pragma once
 
 #include <cstdint>
