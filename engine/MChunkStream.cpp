@@ -59,8 +59,7 @@ bool MChunkStream::begin(MZone* noteZone)
     zone = noteZone;
     mono = noteZone->isMono();
     chunk = 0;
-    frame = 0;
-    fraction = 0.0;
+    chunkPosition = 0.0;
     current = nullptr;
     lastLeft = lastRight = 0.0f;
     underrunChunk = -1;
@@ -166,7 +165,7 @@ bool MChunkStream::chunkFrame(std::int64_t chunkIndex, std::int64_t index, float
 
 void MChunkStream::getFrame(int offset, float& left, float& right)
 {
-    std::int64_t index = frame + offset;
+    std::int64_t index = getFrameIndex() + offset;
     if (zone == nullptr || index >= 2 * std::int64_t{chunkFrames})
     {
         left = right = 0.0f;
@@ -190,19 +189,34 @@ void MChunkStream::getFrame(int offset, float& left, float& right)
 void MChunkStream::getFrames(float left[4], float right[4])
 {
     // Inside a filled buffer, away from its edges, the four frames are read straight from it.
-    if (const void* data = getWindow())
+    const std::int64_t index = getFrameIndex();
+    if (const void* data = getWindow(index))
     {
         for (int k = 0; k < 4; ++k)
-            frameOf(data, frame - 1 + k, left[k], right[k]);
+            frameOf(data, index - 1 + k, left[k], right[k]);
         return;
     }
     for (int k = 0; k < 4; ++k)
         getFrame(k - 1, left[k], right[k]);
 }
 
-void MChunkStream::enterChunk(std::int64_t next)
+void MChunkStream::crossChunks()
 {
-    frame %= chunkFrames;
+    const double frames = chunkFrames;
+    auto crossed = static_cast<std::int64_t>(chunkPosition / frames);
+    chunkPosition -= static_cast<double>(crossed) * frames;
+    // The division may land one chunk off either way.
+    if (chunkPosition >= frames)
+    {
+        chunkPosition -= frames;
+        ++crossed;
+    }
+    else if (chunkPosition < 0.0)
+    {
+        chunkPosition += frames;
+        --crossed;
+    }
+    const std::int64_t next = chunk + crossed;
     // The frame before the new chunk's first one, for interpolation there: known only when the
     // chunk before it is the one being left or the one after it.
     float left = 0.0f;

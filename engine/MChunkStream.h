@@ -44,13 +44,14 @@ public:
     // Frames -1, 0, 1 and 2 around the position, for four-point interpolation.
     void getFrames(float left[4], float right[4]);
     // The fast path of the same: the current chunk's data (16-bit or float as allocated, frames of
-    // the zone's channel count) when it is filled and all four frames lie inside it, else null.
-    // The frame before the position is frame getFrameIndex() - 1 of it.
-    const void* getWindow();
-    std::int64_t getFrameIndex() const { return frame; }
-    // Position: frames since the note start, and the fraction past them.
-    std::int64_t getPosition() const { return chunk * chunkFrames + frame; }
-    double getFraction() const { return fraction; }
+    // the zone's channel count) when it is filled and the four frames around frame index of it
+    // lie inside it, else null.
+    const void* getWindow(std::int64_t index);
+    // The position within the current chunk: its frame, and the fraction past it.
+    std::int64_t getFrameIndex() const { return static_cast<std::int64_t>(chunkPosition); }
+    double getFraction() const { return chunkPosition - static_cast<double>(getFrameIndex()); }
+    // Frames since the note start (the position's integer part).
+    std::int64_t getPosition() const { return chunk * chunkFrames + getFrameIndex(); }
     // Moves on by a number of frames (negative, NaN and absurd values move nothing); leaving a
     // buffer asks for its next chunk.
     void advance(double frames);
@@ -78,7 +79,7 @@ private:
     const void* chunkData(std::int64_t chunkIndex);
     void frameOf(const void* data, std::int64_t index, float& left, float& right) const;
     void ask(std::int64_t chunkIndex, bool& asked);
-    void enterChunk(std::int64_t chunkIndex);
+    void crossChunks();
 
     // Streaming-thread helpers.
     void fill(int buffer, MZone* source, std::uint64_t startFrame, std::int64_t chunkIndex);
@@ -104,18 +105,17 @@ private:
     std::uint32_t noteGeneration = 0;
     std::uint64_t asked[2] = {noRequest, noRequest}; // what this thread last stored in wanted
     std::int64_t chunk = 0;                          // chunk holding the position
-    std::int64_t frame = 0;                          // frame within it
-    double fraction = 0.0;
-    const void* current = nullptr; // the current chunk's data once it is known to be filled
-    float lastLeft = 0.0f;         // last frame of the chunk before
+    double chunkPosition = 0.0;                      // position within it, from 0 to chunkFrames
+    const void* current = nullptr;                   // the current chunk's data once it is known to be filled
+    float lastLeft = 0.0f;                           // last frame of the chunk before
     float lastRight = 0.0f;
     std::int64_t underrunChunk = -1; // last chunk counted as an underrun
     std::uint64_t underruns = 0;
 };
 
-inline const void* MChunkStream::getWindow()
+inline const void* MChunkStream::getWindow(std::int64_t index)
 {
-    if (chunk > 0 && frame >= 1 && frame + 2 < chunkFrames) [[likely]]
+    if (chunk > 0 && index >= 1 && index + 2 < chunkFrames) [[likely]]
         return current != nullptr ? current : chunkData(chunk);
     return nullptr;
 }
@@ -126,11 +126,7 @@ inline void MChunkStream::advance(double frames)
     constexpr double mostFramesPerStep = 1.0e12;
     if (zone == nullptr || !(frames > 0.0)) [[unlikely]]
         return;
-    fraction += frames < mostFramesPerStep ? frames : mostFramesPerStep;
-    // The fraction is never negative, so truncation is the floor.
-    const auto whole = static_cast<std::int64_t>(fraction);
-    fraction -= static_cast<double>(whole);
-    frame += whole;
-    if (frame >= chunkFrames) [[unlikely]]
-        enterChunk(chunk + frame / chunkFrames);
+    chunkPosition += frames < mostFramesPerStep ? frames : mostFramesPerStep;
+    if (chunkPosition >= chunkFrames) [[unlikely]]
+        crossChunks();
 }

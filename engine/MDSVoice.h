@@ -20,7 +20,7 @@ public:
     // A fresh start also starts the stream: from the zone's first chunk, with the next two asked
     // for. A legato start leaves the stream alone.
     bool start(MZone* zone, std::uint8_t key, std::uint8_t velocity, std::uint8_t channel) override;
-    bool render(float& left, float& right) override;
+    void renderRun(float* left, float* right, int count, const MVoiceRun& run) override;
     void stop() override;
     void endStream() override;
     // On the streaming thread: reads the chunks the voice has asked for.
@@ -32,8 +32,11 @@ public:
     bool hasPendingReads() const { return stream.hasPendingReads(); }
 
 private:
-    template <int Kind> bool renderWith(float& left, float& right);
+    template <int Kind> void renderRunWith(float* left, float* right, int count, const MVoiceRun& run);
+    // The frame at the stream's position, interpolated.
+    template <int Kind> void streamFrame(float& left, float& right);
 
     MChunkStream stream;
-    bool fromMemory = false; // the note's zone holds its whole sample in memory
+    bool fromMemory = false;       // the note's zone holds its whole sample in memory
+    std::uint32_t freshStarts = 0; // tells a render run that a pending note took the voice over
 };

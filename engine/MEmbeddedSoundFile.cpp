@@ -35,7 +35,6 @@ bool MEmbeddedSoundFile::open(const std::string&, std::FILE* newContainer, std::
     if (!candidate.fits(static_cast<std::uint64_t>(candidateHeader.frames), bytesPerFrame))
         return false;
 
-    container = newContainer;
     headerOffset = offset;
     header = candidateHeader;
     reader = candidate;

@@ -63,9 +63,9 @@ private:
     std::int64_t readFrames(void* destination, std::int64_t frames, std::int32_t sampleType);
     std::uint64_t frameBytes() const;
 
-    std::FILE* container = nullptr; // not owned
-    std::int64_t headerOffset = 0;
+    std::int64_t headerOffset = 0; // container position of the header
+
     bool opened = false;
     MEmbeddedSoundHeader header;
-    MByteReader reader;
+    MByteReader reader; // over the container stream, which is not owned
 };

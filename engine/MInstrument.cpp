@@ -875,6 +875,12 @@ void MInstrument::renderBlock(float* const* buffers, int channels, int samples)
     for (int c = 0; c < channels; ++c)
         if (buffers[c] != nullptr)
             std::fill_n(buffers[c], samples, 0.0f);
+    const int pairs = std::min(channels / 2, maxPairs);
+    // Channels that carry output: every pair, or the first channel alone of a mono output.
+    const int written = pairs > 0 ? 2 * pairs : 1;
+    for (int c = 0; c < written; ++c)
+        if (buffers[c] == nullptr)
+            return;
     if (suspended.load(std::memory_order_relaxed))
         return;
     // A block that meets a load in progress stays silent and keeps its events.
@@ -886,72 +892,20 @@ void MInstrument::renderBlock(float* const* buffers, int channels, int samples)
     if (dispatching)
         startBlockEvents();
 
-    const int pairs = channels / 2;
-    // Channels that carry output: every pair, or the first channel alone of a mono output.
-    const int written = pairs > 0 ? 2 * pairs : 1;
-    for (int c = 0; c < written; ++c)
-        if (buffers[c] == nullptr)
-        {
-            structureMutex.unlock();
-            if (dispatching)
-                activeMutex.unlock();
-            return;
-        }
-
-    for (int i = 0; i < samples; ++i)
+    for (int i = 0; i < samples;)
     {
         if (dispatching)
             dispatchEvents(i, i == samples - 1);
-
-        const float bendTarget = pitchBendTarget.load(std::memory_order_relaxed);
-        pitchBendMoving = pitchBendRatio != bendTarget;
-        if (pitchBendMoving)
-            glideToward(pitchBendRatio, bendTarget);
-        glideToward(gainCurrent, gainTarget.load(std::memory_order_relaxed));
-
-        const float lfoValue = lfo.tick();
-        float left = panLeft.load(std::memory_order_relaxed);
-        float right = panRight.load(std::memory_order_relaxed);
-        if (params.lfoTarget == WUDLfoTargetExpression)
-            gainCurrent = std::fabs(0.5f + 0.5f * params.lfoDepth * lfoValue);
-        else if (params.lfoTarget == WUDLfoTargetPan)
-            panGains(lfoValue * params.lfoDepth, left, right); // the user's pan setting stays as set
-        const float gainLeft = gainCurrent * left;
-        const float gainRight = gainCurrent * right;
-
-        float firstLeft = 0.0f, firstRight = 0.0f;
-        for (const auto& owned : voicePool)
+        // The run lasts until the next event is due (the last sample takes every event left).
+        int end = std::min(samples, i + runFrames);
+        if (dispatching && eventIndex < pendingEvents.size())
         {
-            MVoice* voice = owned.get();
-            if (!voice->isActive())
-                continue;
-            float voiceLeft, voiceRight;
-            if (!voice->render(voiceLeft, voiceRight))
-                continue;
-            const MGroup* group = voice->getZone()->group;
-            const int bus = group != nullptr ? group->params.output : 0;
-            if (bus > 0 && bus < pairs)
-            {
-                buffers[2 * bus][i] += voiceLeft * gainLeft;
-                buffers[2 * bus + 1][i] += voiceRight * gainRight;
-            }
-            else
-            {
-                // Pair 0, and every bus that has no pair in these buffers.
-                firstLeft += voiceLeft * gainLeft;
-                firstRight += voiceRight * gainRight;
-            }
+            const auto due = std::min(static_cast<std::uint32_t>(pendingEvents[eventIndex].offset),
+                                      static_cast<std::uint32_t>(samples - 1));
+            end = std::min(end, static_cast<int>(std::max(due, static_cast<std::uint32_t>(i + 1))));
         }
-
-        if (params.filterType > 0)
-        {
-            firstLeft = filterLeft.process(firstLeft);
-            firstRight = filterRight.process(firstRight);
-        }
-        effects.processSample(firstLeft, firstRight);
-        buffers[0][i] = firstLeft;
-        if (pairs > 0)
-            buffers[1][i] = firstRight;
+        renderRun(buffers, pairs, i, end - i);
+        i = end;
     }
 
     if (dispatching)
@@ -977,5 +931,84 @@ void MInstrument::renderBlock(float* const* buffers, int channels, int samples)
         activeGroupsChangedInBlock = false;
         if (delegate != nullptr)
             delegate->activeGroupsChanged();
+    }
+}
+
+void MInstrument::renderRun(float* const* buffers, int pairs, int first, int count)
+{
+    // The instrument's glides and LFO, sample by sample.
+    const int lfoTarget = params.lfoTarget;
+    const float lfoDepth = params.lfoDepth;
+    for (int k = 0; k < count; ++k)
+    {
+        const float bendTarget = pitchBendTarget.load(std::memory_order_relaxed);
+        pitchBendMoving = pitchBendRatio != bendTarget;
+        if (pitchBendMoving)
+            glideToward(pitchBendRatio, bendTarget);
+        glideToward(gainCurrent, gainTarget.load(std::memory_order_relaxed));
+        const float lfoValue = lfo.tick();
+        float left = panLeft.load(std::memory_order_relaxed);
+        float right = panRight.load(std::memory_order_relaxed);
+        if (lfoTarget == WUDLfoTargetExpression)
+            gainCurrent = std::fabs(0.5f + 0.5f * lfoDepth * lfoValue);
+        else if (lfoTarget == WUDLfoTargetPan)
+            panGains(lfoValue * lfoDepth, left, right); // the user's pan setting stays as set
+        runBendRatio[k] = pitchBendRatio;
+        runBendMoving[k] = pitchBendMoving ? 1 : 0;
+        runLfoValue[k] = lfoValue * lfoDepth;
+        runGainLeft[k] = gainCurrent * left;
+        runGainRight[k] = gainCurrent * right;
+        runFirstLeft[k] = runFirstRight[k] = 0.0f;
+    }
+
+    // Each voice renders the whole run into the pair of its group's bus.
+    const MVoiceRun run{runBendRatio, runBendMoving, runLfoValue};
+    std::uint64_t busesPlayed = 0;
+    for (const auto& owned : voicePool)
+    {
+        MVoice* voice = owned.get();
+        if (!voice->isActive())
+            continue;
+        const MGroup* group = voice->getZone()->group;
+        const int bus = group != nullptr ? group->params.output : 0;
+        if (bus > 0 && bus < pairs)
+        {
+            busesPlayed |= std::uint64_t{1} << bus;
+            voice->renderRun(buffers[2 * bus] + first, buffers[2 * bus + 1] + first, count, run);
+        }
+        else
+        {
+            // Pair 0, and every bus that has no pair in these buffers.
+            voice->renderRun(runFirstLeft, runFirstRight, count, run);
+        }
+    }
+    for (int bus = 1; bus < pairs; ++bus)
+    {
+        if ((busesPlayed & (std::uint64_t{1} << bus)) == 0)
+            continue;
+        float* left = buffers[2 * bus] + first;
+        float* right = buffers[2 * bus + 1] + first;
+        for (int k = 0; k < count; ++k)
+        {
+            left[k] *= runGainLeft[k];
+            right[k] *= runGainRight[k];
+        }
+    }
+
+    // Pair 0 through the master chain.
+    const bool filtering = params.filterType > 0;
+    for (int k = 0; k < count; ++k)
+    {
+        float left = runFirstLeft[k] * runGainLeft[k];
+        float right = runFirstRight[k] * runGainRight[k];
+        if (filtering)
+        {
+            left = filterLeft.process(left);
+            right = filterRight.process(right);
+        }
+        effects.processSample(left, right);
+        buffers[0][first + k] = left;
+        if (pairs > 0)
+            buffers[1][first + k] = right;
     }
 }

@@ -54,6 +54,10 @@ public:
     // Events each queue holds; further events of the same block are dropped (a host sends far
     // fewer in one block).
     static constexpr std::size_t eventCapacity = 16384;
+    // Frames the voices render in one call at most; runs end earlier at every event.
+    static constexpr int runFrames = 256;
+    // Output pairs a block can have; channels past them stay silent (the plug-in has 16).
+    static constexpr int maxPairs = 64;
 
     // The default instrument: one empty active group "Default Group", default settings, a pool of
     // 32 voices.
@@ -191,6 +195,8 @@ private:
     float ratioForSemitones(float semitones) const;
     std::int32_t resolveOffset(std::int32_t offset) const;
     void applyReleaseRequests();
+    // Renders count frames from frame first with no event due inside them.
+    void renderRun(float* const* buffers, int pairs, int first, int count);
 
     // Voice allocation.
     MVoice* allocateVoice();
@@ -260,6 +266,14 @@ private:
     std::atomic<float> gainTarget{1.0f};
     float sampleRate = 44100.0f;
     WUDRandom random;
+    // Per-frame values of the run being rendered.
+    float runBendRatio[runFrames];
+    std::uint8_t runBendMoving[runFrames];
+    float runLfoValue[runFrames];
+    float runGainLeft[runFrames];
+    float runGainRight[runFrames];
+    float runFirstLeft[runFrames];
+    float runFirstRight[runFrames];
     // Bits of releaseAllVoices requests from any thread, carried out at the next block start.
     std::atomic<unsigned> releaseRequests{0};
 };

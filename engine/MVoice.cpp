@@ -1,5 +1,5 @@
 #include "MVoice.h"
-#include "MVoiceFrame.h"
+#include "MVoiceRender.h"
 
 #include "MGroup.h"
 #include "MInstrument.h"
@@ -9,11 +9,19 @@
 #include <cmath>
 #include <cstdlib>
 #include <type_traits>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace
 {
+// Gains glide by this much per sample (the single-precision value, widened).
+constexpr double gainStep = static_cast<double>(0.01f);
 constexpr float shortScale = 1.0f / 32768.0f;
 } // namespace
+
+// Four floats in one register (the compiler's vector extension, which SSE2 carries).
+using WUDFloat4 = float __attribute__((vector_size(16)));
 
 MVoice::MVoice(MInstrument& owner) : instrument(owner) {}
 
@@ -114,15 +122,100 @@ bool MVoice::start(MZone* newZone, std::uint8_t newKey, std::uint8_t velocity, s
 
 void MVoice::updatePitch()
 {
-    float ratio = instrument.getPitchBendRatio() * glideRatio;
+    updatePitch(instrument.getPitchBendRatio(), instrument.getLfoValue());
+}
+
+void MVoice::updatePitch(float bendRatio, float lfoValue)
+{
+    float ratio = bendRatio * glideRatio;
     if (instrument.params.lfoTarget == WUDLfoTargetPitch)
-        ratio *= semitonesToRatio(instrument.getLfoValue());
+        ratio *= semitonesToRatio(lfoValue);
     increment = static_cast<double>(static_cast<float>(baseRatio)) * ratio;
     if (!(increment > 0.0) || !std::isfinite(increment)) [[unlikely]]
     {
         active = false;
         releasing = fastReleasing = false;
     }
+}
+
+void MVoice::updateEnvelope()
+{
+    if (releasing)
+    {
+        if (zone->releaseCoef == 0.0f)
+            envelopeLevel = 0.0f;
+        const float c = (takeOverPending || fastReleasing) ? fastReleaseCoef : zone->releaseCoef;
+        envelopeLevel -= (envelopeLevel + releaseAim) * c;
+        if (envelopeLevel <= 0.0f)
+        {
+            envelopeLevel = 0.0f;
+            stop();
+        }
+    }
+    else if (attacking)
+    {
+        envelopeLevel += (attackAim - envelopeLevel) * zone->attackCoef;
+        if (envelopeLevel > 1.0f)
+        {
+            envelopeLevel = 1.0f;
+            attacking = false;
+        }
+    }
+    else if (zone->decayCoef != 0.0f)
+    {
+        envelopeLevel += (zone->sustainLevel - envelopeLevel) * zone->decayCoef;
+    }
+}
+
+void MVoice::finishFrame(float frameLeft, float frameRight, float& left, float& right, float bendRatio,
+                         bool bendMoving, float lfoValue)
+{
+    MZone* const playing = zone;
+    updateEnvelope();
+    // The level never goes below 0 into the output, even on the sample where the release ends.
+    const float level = envelopeLevel > 0.0f ? envelopeLevel : 0.0f;
+    frameLeft *= level;
+    frameRight *= level;
+
+    // After a stop that started a pending note the gains and pitch are the new note's.
+    const MZone* gainZone = zone != nullptr ? zone : playing;
+    const double targetLeft = static_cast<double>(gainZone->zoneGain) * gainZone->panLeft * velocityGain;
+    const double targetRight = static_cast<double>(gainZone->zoneGain) * gainZone->panRight * velocityGain;
+    glideGain(gainLeft, targetLeft);
+    glideGain(gainRight, targetRight);
+    left = static_cast<float>(frameLeft * gainLeft);
+    right = static_cast<float>(frameRight * gainRight);
+
+    bool pitchChanged = bendMoving || instrument.params.lfoDepth > 0.0f;
+    if (glideTime > 0.0f && glideRatio != glideTarget)
+    {
+        stepGlide();
+        pitchChanged = true;
+    }
+    if (pitchChanged && active)
+        updatePitch(bendRatio, lfoValue);
+
+    if (!active)
+        return;
+    position = advance(position, increment);
+    if (position >= endFrame)
+        stop();
+}
+
+void MVoice::glideGain(double& gain, double target)
+{
+    if (std::abs(gain - target) < gainStep)
+        gain = target;
+    else
+        gain += gain < target ? gainStep : -gainStep;
+}
+
+void MVoice::stepGlide()
+{
+    if (std::abs(glideStep) >= std::abs(glideTarget - glideRatio))
+        glideRatio = glideTarget;
+    else
+        glideRatio += glideStep;
 }
 
 namespace
@@ -182,6 +275,35 @@ QRV_ALWAYS_INLINE void MVoice::interpolateZoneFrame(float x, float& left, float&
     if (i >= 1 && static_cast<std::uint64_t>(i) + 2 < z.getDataFrames()) [[likely]]
     {
         const auto first = static_cast<std::size_t>(i - 1);
+#if defined(__SSE2__)
+        if (!mono)
+        {
+            // Stereo: left and right side by side in the lanes of one vector, one formula for both.
+            __m128 a, b;
+            if (const std::int16_t* shorts = z.getShortData())
+            {
+                const __m128i frames = _mm_loadu_si128(reinterpret_cast<const __m128i*>(shorts + 2 * first));
+                const __m128 scale = _mm_set1_ps(shortScale);
+                a = _mm_mul_ps(_mm_cvtepi32_ps(_mm_srai_epi32(_mm_unpacklo_epi16(frames, frames), 16)),
+                               scale);
+                b = _mm_mul_ps(_mm_cvtepi32_ps(_mm_srai_epi32(_mm_unpackhi_epi16(frames, frames), 16)),
+                               scale);
+            }
+            else
+            {
+                const float* floats = z.getFloatData() + 2 * first;
+                a = _mm_loadu_ps(floats);
+                b = _mm_loadu_ps(floats + 4);
+            }
+            // a holds frames i - 1 and i, b frames i + 1 and i + 2 (left, right each).
+            const WUDFloat4 result = WUDInterpolate<Kind, WUDFloat4>(
+                WUDFloat4{f, f, f, f}, WUDFloat4(a), WUDFloat4(_mm_movehl_ps(a, a)), WUDFloat4(b),
+                WUDFloat4(_mm_movehl_ps(b, b)));
+            left = result[0];
+            right = result[1];
+            return;
+        }
+#endif
         if (const std::int16_t* shorts = z.getShortData())
             n = readNeighbours(shorts, first, mono);
         else
@@ -198,33 +320,67 @@ QRV_ALWAYS_INLINE void MVoice::interpolateZoneFrame(float x, float& left, float&
         z.getFrame(i + 1, n.y1l, n.y1r);
         z.getFrame(i + 2, n.y2l, n.y2r);
     }
-    left = interpolate(f, n.ym1l, n.y0l, n.y1l, n.y2l, Kind);
-    right = mono ? left : interpolate(f, n.ym1r, n.y0r, n.y1r, n.y2r, Kind);
+    left = WUDInterpolate<Kind>(f, n.ym1l, n.y0l, n.y1l, n.y2l);
+    right = mono ? left : WUDInterpolate<Kind>(f, n.ym1r, n.y0r, n.y1r, n.y2r);
 }
 
-template <int Kind> bool MVoice::renderWith(float& left, float& right)
+template <int Kind>
+void MVoice::renderRunWith(float* outLeft, float* outRight, int count, const MVoiceRun& run)
 {
-    float frameLeft = 0.0f, frameRight = 0.0f;
-    // The position reaches the interpolation in single precision.
-    interpolateZoneFrame<Kind>(static_cast<float>(position), frameLeft, frameRight);
-    return finishFrame(frameLeft, frameRight, left, right);
+    int i = 0;
+    while (i < count && active)
+    {
+        i = renderFast(
+            outLeft, outRight, i, count, run,
+            [this](double pos, float& left, float& right)
+            { interpolateZoneFrame<Kind>(static_cast<float>(pos), left, right); },
+            [](double) {});
+        if (i >= count || !active)
+            break;
+        // One sample on the reference path, then back to the run.
+        float frameLeft = 0.0f, frameRight = 0.0f;
+        interpolateZoneFrame<Kind>(static_cast<float>(position), frameLeft, frameRight);
+        float left, right;
+        finishFrame(frameLeft, frameRight, left, right, run.bendRatio[i], run.bendMoving[i] != 0,
+                    run.lfoValue[i]);
+        outLeft[i] += left;
+        outRight[i] += right;
+        ++i;
+    }
+}
+
+void MVoice::renderRun(float* left, float* right, int count, const MVoiceRun& run)
+{
+    if (!active || count < 1)
+        return;
+    switch (interpolation)
+    {
+    case WUDInterpolationLow:
+        renderRunWith<WUDInterpolationLow>(left, right, count, run);
+        break;
+    case WUDInterpolationMid:
+        renderRunWith<WUDInterpolationMid>(left, right, count, run);
+        break;
+    case WUDInterpolationHigh:
+        renderRunWith<WUDInterpolationHigh>(left, right, count, run);
+        break;
+    default:
+        renderRunWith<-1>(left, right, count, run);
+        break;
+    }
 }
 
 bool MVoice::render(float& left, float& right)
 {
     if (!active)
         return false;
-    switch (interpolation)
-    {
-    case WUDInterpolationLow:
-        return renderWith<WUDInterpolationLow>(left, right);
-    case WUDInterpolationMid:
-        return renderWith<WUDInterpolationMid>(left, right);
-    case WUDInterpolationHigh:
-        return renderWith<WUDInterpolationHigh>(left, right);
-    default:
-        return renderWith<-1>(left, right);
-    }
+    const float bendRatio = instrument.getPitchBendRatio();
+    const std::uint8_t bendMoving = instrument.isPitchBendMoving() ? 1 : 0;
+    const float lfoValue = instrument.getLfoValue();
+    const MVoiceRun run{&bendRatio, &bendMoving, &lfoValue};
+    left = right = 0.0f;
+    renderRun(&left, &right, 1, run);
+    return true;
 }
 
 void MVoice::release()

@@ -4,16 +4,25 @@
 // A voice taken over while it sounds keeps the new note pending until a short fade-out ends.
 //
 // The streaming voice derives from this class and changes only where frames come from: it
-// overrides start (to reset its stream), render (fetching its frame from its chunk buffers and
-// then calling finishFrame, MVoiceFrame.h), stop and endStream (to drop its reads) and
-// serviceRequests (its reads on the streaming thread). Everything else (envelope, gain, pitch,
-// loop and end) is shared here.
+// overrides start (to reset its stream), renderRun (fetching each frame from its chunk buffers
+// and passing it to finishFrame), stop and endStream (to drop its reads) and serviceRequests (its
+// reads on the streaming thread).
+// Everything else (envelope, gain, pitch, loop and end) is shared here.
 #pragma once
 
 #include <cstdint>
 
 class MInstrument;
 class MZone;
+
+// What the voices read from the instrument at each sample of a run: the block render computes it
+// for every sample between two events, so that each voice renders the run in one call.
+struct MVoiceRun
+{
+    const float* bendRatio = nullptr;         // pitch-bend ratio in force
+    const std::uint8_t* bendMoving = nullptr; // non-zero while the ratio still glides
+    const float* lfoValue = nullptr;          // LFO output times MInstrumentParams::lfoDepth
+};
 
 class MVoice
 {
@@ -27,10 +36,13 @@ public:
     // that is already active takes the new key by glide (legato). False too for a zone without
     // data or a pitch that gives no finite positive increment.
     virtual bool start(MZone* zone, std::uint8_t key, std::uint8_t velocity, std::uint8_t channel);
-    // Produces one output frame into left and right; false, leaving the outputs alone, when the
-    // voice is not active. The frame on which the voice ends is still produced (its last frame
-    // before the end, or its release at level 0).
-    virtual bool render(float& left, float& right);
+    // Adds count frames of the voice into left and right (before the instrument's gain and pan),
+    // frame i under run's values at i. A voice that ends adds nothing more; one that starts its
+    // pending note goes on with it.
+    virtual void renderRun(float* left, float* right, int count, const MVoiceRun& run);
+    // One frame under the instrument's current values; false, leaving the outputs alone, when the
+    // voice is not active. The frame on which the voice ends is still produced.
+    bool render(float& left, float& right);
     // Silences at once; starts the pending note if there is one.
     virtual void stop();
     // The streaming thread's work for this voice; an in-memory voice has none.
@@ -78,18 +90,41 @@ public:
     static float interpolate(float f, float ym1, float y0, float y1, float y2, int kind);
 
 protected:
-    // The shared tail of render, after the raw frame at the position was fetched: envelope step,
-    // gains, pitch, then the advance with loop and end. Always true: a frame was produced.
-    bool finishFrame(float frameLeft, float frameRight, float& left, float& right);
+    // The per-sample path, after the raw frame at the position was fetched: envelope step, gains,
+    // pitch, then the advance with loop and end (which may stop the voice or start its pending
+    // note). left and right receive the frame.
+    void finishFrame(float frameLeft, float frameRight, float& left, float& right, float bendRatio,
+                     bool bendMoving, float lfoValue);
     // One envelope step with the zone's coefficients; may stop the voice.
     void updateEnvelope();
     // Increment from the base ratio, glide, pitch bend and LFO; stops the voice when it is not
-    // finite and positive.
+    // finite and positive. Without arguments: the instrument's current values.
     void updatePitch();
-    // The frame interpolated at a fractional position of the zone's in-memory data.
-    template <int Kind> void interpolateZoneFrame(float x, float& left, float& right) const;
-    template <int Kind> bool renderWith(float& left, float& right);
+    void updatePitch(float bendRatio, float lfoValue);
+    static void glideGain(double& gain, double target);
+    void stepGlide();
+    // The position after moving by some frames, wrapped into the loop when the voice loops.
+    double advance(double from, double by) const;
+    // Renders from frame from on while nothing changes the voice's course, and returns where it
+    // stopped: count, or the frame that the per-sample path must take. frameAt(position, left,
+    // right) gives the raw frame to play; moved(increment) follows each advance (MVoiceRender.h).
+    template <typename FrameAt, typename Moved>
+    int renderFast(float* left, float* right, int from, int count, const MVoiceRun& run, FrameAt frameAt,
+                   Moved moved);
 
+    // Release coefficient of a fast release and of a take-over fade-out: full level to 0 in about
+    // 44 samples.
+    static constexpr float fastReleaseCoef = 0.02242f;
+    // The envelope aims past its range (100/63 up, -37/63 down) so that the attack reaches 1 and
+    // the release reaches 0 in a finite number of samples.
+    static constexpr float attackAim = 1.5873016f;
+    static constexpr float releaseAim = 0.5873016f;
+
+private:
+    template <int Kind> void interpolateZoneFrame(float x, float& left, float& right) const;
+    template <int Kind> void renderRunWith(float* left, float* right, int count, const MVoiceRun& run);
+
+protected:
     MInstrument& instrument;
     MZone* zone = nullptr; // not owned
     bool mono = false;
@@ -131,31 +166,50 @@ protected:
     float lastRight = 0.0f;
 };
 
-inline float MVoice::interpolate(float f, float ym1, float y0, float y1, float y2, int kind)
+// The interpolation formulas, for a float or for a vector of floats (one channel per lane).
+template <int Kind, typename T> inline T WUDInterpolate(T f, T ym1, T y0, T y1, T y2)
 {
-    switch (kind)
+    if constexpr (Kind == 0)
     {
-    case 0:
         return y0 + (y1 - y0) * f;
-    case 1:
+    }
+    else if constexpr (Kind == 1)
+    {
         return (((0.5f * (3.0f * (y0 - y1) - ym1 + y2)) * f + (2.0f * y1 + ym1) - 0.5f * (5.0f * y0 + y2)) *
                     f +
                 0.5f * (y1 - ym1)) *
                    f +
                y0;
-    case 2:
+    }
+    else if constexpr (Kind == 2)
     {
         // Optimal 2x-oversampled 4-point 3rd-order polynomial (Niemitalo), taken around the
         // middle of the interval.
-        const float z = f - 0.5f;
-        const float even1 = y0 + y1, odd1 = y1 - y0;
-        const float even2 = ym1 + y2, odd2 = y2 - ym1;
-        const float c0 = even1 * 0.45868972f + even2 * 0.04131402f;
-        const float c1 = odd1 * 0.48068026f + odd2 * 0.17577925f;
-        const float c2 = even2 * 0.24614027f - even1 * 0.246185f;
-        const float c3 = odd2 * 0.10174986f - odd1 * 0.36030924f;
+        const T z = f - 0.5f;
+        const T even1 = y0 + y1, odd1 = y1 - y0;
+        const T even2 = ym1 + y2, odd2 = y2 - ym1;
+        const T c0 = even1 * 0.45868972f + even2 * 0.04131402f;
+        const T c1 = odd1 * 0.48068026f + odd2 * 0.17577925f;
+        const T c2 = even2 * 0.24614027f - even1 * 0.246185f;
+        const T c3 = odd2 * 0.10174986f - odd1 * 0.36030924f;
         return ((c3 * z + c2) * z + c1) * z + c0;
     }
+    else
+    {
+        return f * 0.0f;
+    }
+}
+
+inline float MVoice::interpolate(float f, float ym1, float y0, float y1, float y2, int kind)
+{
+    switch (kind)
+    {
+    case 0:
+        return WUDInterpolate<0>(f, ym1, y0, y1, y2);
+    case 1:
+        return WUDInterpolate<1>(f, ym1, y0, y1, y2);
+    case 2:
+        return WUDInterpolate<2>(f, ym1, y0, y1, y2);
     default:
         return 0.0f;
     }

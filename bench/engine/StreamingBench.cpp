@@ -76,33 +76,31 @@ struct VoiceRig
     MInstrument instrument;
 };
 
-// One voice's render calls, mixed into a stereo buffer as the block render does. The streamed
-// voice's reads are waited for outside the timing, so the figure is the render alone and every
-// frame is a real one.
+// One voice as the block render drives it: runs of 256 frames mixed into a stereo buffer, with
+// the instrument's per-frame values (no bend, no LFO) beside them. A streamed voice's outstanding
+// reads are waited for outside the timing, so the figure is the render alone and every frame a
+// real one.
 void BM_VoiceRender(benchmark::State& state)
 {
-    const bool streamed = state.range(0) != 0;
-    VoiceRig rig(streamed);
+    constexpr int run = MInstrument::runFrames;
+    VoiceRig rig(state.range(0) != 0);
     rig.instrument.addMidiEvent(0x90, 0, 61, 100, 0); // a semitone up: fractional positions
     std::vector<float> left(framesPerIteration), right(framesPerIteration);
     float* channels[] = {left.data(), right.data()};
     rig.instrument.renderBlock(channels, 2, 1);
     MVoice* voice = rig.instrument.getVoice(0);
+    const auto* stream = dynamic_cast<const MDSVoice*>(voice);
+    std::vector<float> bendRatio(run, 1.0f), lfoValue(run, 0.0f);
+    std::vector<std::uint8_t> bendMoving(run, 0);
+    const MVoiceRun values{bendRatio.data(), bendMoving.data(), lfoValue.data()};
     for (auto _ : state)
     {
-        for (int n = 0; n < framesPerIteration; ++n)
-        {
-            float l, r;
-            if (voice->render(l, r))
-            {
-                left[n] += l;
-                right[n] += r;
-            }
-        }
+        for (int n = 0; n < framesPerIteration; n += run)
+            voice->renderRun(left.data() + n, right.data() + n, run, values);
         benchmark::DoNotOptimize(left.data());
         benchmark::DoNotOptimize(right.data());
         benchmark::ClobberMemory();
-        if (streamed)
+        if (stream != nullptr && stream->hasPendingReads())
         {
             state.PauseTiming();
             waitForStreams(rig.instrument);

@@ -95,26 +95,24 @@ void BM_BareInterpolateAndMix(benchmark::State& state)
 }
 BENCHMARK(BM_BareInterpolateAndMix);
 
-// One voice's render calls, mixed into a stereo buffer as the block render does.
+// One voice as the block render drives it: runs of 256 frames mixed into a stereo buffer, with
+// the instrument's per-frame values (no bend, no LFO) beside them.
 void BM_VoiceEndToEnd(benchmark::State& state)
 {
+    constexpr int run = MInstrument::runFrames;
     VoiceRig rig(static_cast<int>(state.range(0)));
     rig.instrument.addMidiEvent(0x90, 0, 61, 100, 0); // a semitone up: fractional positions
     std::vector<float> left(framesPerIteration), right(framesPerIteration);
     float* channels[] = {left.data(), right.data()};
     rig.instrument.renderBlock(channels, 2, 1);
     MVoice* voice = rig.instrument.getVoice(0);
+    std::vector<float> bendRatio(run, 1.0f), lfoValue(run, 0.0f);
+    std::vector<std::uint8_t> bendMoving(run, 0);
+    const MVoiceRun values{bendRatio.data(), bendMoving.data(), lfoValue.data()};
     for (auto _ : state)
     {
-        for (int n = 0; n < framesPerIteration; ++n)
-        {
-            float l, r;
-            if (voice->render(l, r))
-            {
-                left[n] += l;
-                right[n] += r;
-            }
-        }
+        for (int n = 0; n < framesPerIteration; n += run)
+            voice->renderRun(left.data() + n, right.data() + n, run, values);
         benchmark::DoNotOptimize(left.data());
         benchmark::DoNotOptimize(right.data());
         benchmark::ClobberMemory();

@@ -306,3 +306,25 @@ TEST_F(MVoiceTest, TheEnvelopeLevelAppliedNeverGoesBelowZero)
     ASSERT_EQ(activeVoices().size(), 1u);
     EXPECT_EQ(activeVoices()[0]->getKey(), 62);
 }
+
+TEST_F(MVoiceTest, StereoAndMonoZonesOfTheSameSignalInterpolateAlike)
+{
+    const auto wave = [](std::int64_t f, int) { return 0.5f * std::sin(0.05f * static_cast<float>(f)); };
+    for (bool sixteenBit : {false, true})
+        for (int kind = 0; kind <= 2; ++kind)
+        {
+            std::vector<float> outputs[2];
+            for (int channels = 1; channels <= 2; ++channels)
+            {
+                MInstrument fresh;
+                prepareTestInstrument(fresh, sixteenBit);
+                fresh.params.interpolation = kind;
+                TestZoneFactory factory;
+                fresh.getGroup(0)->addZone(factory.make(fresh, 2000, channels, wave));
+                fresh.addMidiEvent(0x90, 0, 63, 127, 0); // fractional positions
+                outputs[channels - 1] = renderTestBlock(fresh, 2, 300)[1];
+            }
+            EXPECT_EQ(outputs[0], outputs[1]) << "kind " << kind << " 16-bit " << sixteenBit;
+            EXPECT_NE(outputs[0][299], 0.0f);
+        }
+}

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <gtest/gtest.h>
 #include <string>
+#include <sys/stat.h>
 #include <vector>
 
 namespace
@@ -26,7 +27,7 @@ std::vector<std::int32_t> extremes(int bits)
 {
     const std::int32_t top = bits == 32 ? INT32_MAX : (1 << (bits - 1)) - 1;
     const std::int32_t bottom = bits == 32 ? INT32_MIN : -(1 << (bits - 1));
-    return {bottom, top, 0, -1, 1, bottom / 3, top / 7, 12345 % (top + 1)};
+    return {bottom, top, 0, -1, 1, bottom / 3, top / 7, 100};
 }
 
 // What each depth gives, from the signed value s stored at that depth.
@@ -370,4 +371,19 @@ TEST_F(MWaveFileTest, FileNameIsThePartAfterTheLastSeparator)
     MWaveFile memory;
     ASSERT_TRUE(memory.openMemory(bytes.data(), bytes.size()));
     EXPECT_EQ(memory.getFileName(), "");
+}
+
+TEST_F(MWaveFileTest, OpensPathsLongerThan255Characters)
+{
+    std::string nested = folder.root();
+    for (int level = 0; level < 4; ++level)
+    {
+        nested += "/" + std::string(80, static_cast<char>('a' + level));
+        ASSERT_EQ(::mkdir(nested.c_str(), 0700), 0);
+    }
+    const std::string path = nested + "/long.wav";
+    ASSERT_GT(path.size(), 330u);
+    ASSERT_TRUE(writeTestFile(path, TestWaveWriter().format(1, 16, 44100).samples(16, {1, 2}).bytes()));
+    MWaveFile wave;
+    EXPECT_TRUE(wave.open(path, nullptr, 0));
 }
