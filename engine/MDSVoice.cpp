@@ -142,7 +142,9 @@ void MDSVoice::renderRunWith(float* outLeft, float* outRight, int count, const M
         float left, right;
         finishFrame(frameLeft, frameRight, left, right, run.bendRatio[i], run.bendMoving[i] != 0,
                     run.lfoValue[i]);
-        if (active && freshStarts == note)
+        // finishFrame has moved the position on, even that of a pending note it started: the
+        // stream, old or new, follows.
+        if (active)
             stream.advance(increment);
         outLeft[i] += left;
         outRight[i] += right;

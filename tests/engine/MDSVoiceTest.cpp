@@ -57,14 +57,22 @@ MZone* addTestZone(MInstrument& instrument, TestZoneFactory& factory, const Zone
     return zone;
 }
 
-// The first output pair of a note played for samples samples, interleaved. Between blocks the
-// streaming thread is given the time to finish every read, so no underrun can happen.
-std::vector<float> playNote(MInstrument& instrument, int key, int samples)
+struct Note
 {
-    instrument.addMidiEvent(0x90, 0, key, 127, 0);
+    int key;
+    int at; // sample of the note-on
+};
+
+// The first output pair of notes played over samples samples, interleaved. Between blocks the
+// streaming thread is given the time to finish every read, so no underrun can happen.
+std::vector<float> playNotes(MInstrument& instrument, const std::vector<Note>& notes, int samples)
+{
     std::vector<float> out;
     for (int done = 0; done < samples; done += block)
     {
+        for (const Note& note : notes)
+            if (note.at >= done && note.at < done + block)
+                instrument.addMidiEvent(0x90, 0, note.key, 127, note.at - done);
         const auto pair = renderTestBlock(instrument, 2, block);
         for (int i = 0; i < block; ++i)
         {
@@ -74,6 +82,11 @@ std::vector<float> playNote(MInstrument& instrument, int key, int samples)
         EXPECT_TRUE(waitForStreams(instrument)) << "the streaming thread did not serve";
     }
     return out;
+}
+
+std::vector<float> playNote(MInstrument& instrument, int key, int samples)
+{
+    return playNotes(instrument, {{key, 0}}, samples);
 }
 
 std::uint64_t underruns(const MInstrument& instrument)
@@ -141,6 +154,27 @@ TEST(MDSVoiceTest, AStreamedZoneSoundsExactlyAsTheSameZoneInMemory)
         EXPECT_EQ(firstDifference(heard, expected), -1);
         EXPECT_EQ(underruns(streamed), 0u);
     }
+}
+
+TEST(MDSVoiceTest, ATakenOverVoiceStreamsItsPendingNoteFromTheStart)
+{
+    // One voice: the second note waits for the first one's fade-out, then starts on the same
+    // voice in the middle of a run, with a stream of its own.
+    TestZoneFactory factory;
+    MInstrument streamed;
+    MInstrument inMemory;
+    for (MInstrument* instrument : {&streamed, &inMemory})
+        instrument->params.polyphony = instrument->params.polyphonyRequested = 1;
+    prepareStreamingInstrument(streamed, MInstrument::minChunkFrames);
+    prepareTestInstrument(inMemory);
+    const ZoneShape loop{true, 3000, 7777};
+    ASSERT_NE(addTestZone(streamed, factory, loop, 2), nullptr);
+    ASSERT_NE(addTestZone(inMemory, factory, loop, 2), nullptr);
+    // Pitches whose positions single precision holds exactly, as the in-memory voice rounds them.
+    const std::vector<Note> notes{{60, 0}, {72, 2500}, {48, 9001}};
+    const int samples = 12 * MInstrument::minChunkFrames;
+    EXPECT_EQ(firstDifference(playNotes(streamed, notes, samples), playNotes(inMemory, notes, samples)), -1);
+    EXPECT_EQ(underruns(streamed), 0u);
 }
 
 TEST(MDSVoiceTest, ACrossfadedLoopStreamsTheChunksTheZoneReads)
