@@ -41,7 +41,7 @@ class MVoice;
 class MZone;
 class WUDDelegate;
 
-class MInstrument : public WUDThreadClient
+class MInstrument final : public WUDThreadClient
 {
 public:
     // Engine limits that settings from files are held to; values outside take the defaults.
