@@ -2,6 +2,8 @@
 #include "MGroup.h"
 #include "MInstrument.h"
 #include "MZone.h"
+#include "TestInstrumentWriter.h"
+#include "TestTempFolder.h"
 #include "TestZones.h"
 #include "WUDStreamingThread.h"
 
@@ -299,6 +301,24 @@ TEST(MDSVoiceThreads, ManyTinyChunkVoicesWhileAnotherThreadLoadsAndDestroys)
     const ZoneShape looped{true, 300, 420};
     ASSERT_NE(addTestZone(instrument, factory, looped, 2), nullptr);
 
+    // An instrument file of the same shape, for the rounds that load through the file reader.
+    TestTempFolder folder;
+    TestWudInstrument file;
+    file.samplesEmbedded = 1;
+    file.params = instrument.params;
+    TestWudGroup fileGroup;
+    fileGroup.name = "Loaded";
+    fileGroup.params.active = 1;
+    TestWudZone fileZone;
+    fileZone.sampleName = "loop";
+    fileZone.params = makeTestZoneParams(0, 127, 0, 127, 60, 4800, 300, 420);
+    fileZone.sample = makeTestEmbeddedSample(instrument.params.sixteenBitSamples ? 2 : 4, 44100, 2, 4800,
+                                             [](std::int64_t f, int) { return (f % 50) / 50.0f; });
+    fileGroup.zones.push_back(fileZone);
+    file.groups.push_back(fileGroup);
+    const std::string path = folder.path("Reloaded.wud");
+    ASSERT_TRUE(writeTestFile(path, writeTestInstrument(file)));
+
     std::atomic<bool> done{false};
     std::thread loader(
         [&]
@@ -306,13 +326,19 @@ TEST(MDSVoiceThreads, ManyTinyChunkVoicesWhileAnotherThreadLoadsAndDestroys)
             std::mt19937 random(11);
             for (int round = 0; round < 100; ++round)
             {
-                // A reload: the thread stays away from clear() until the new pool and zones exist.
-                instrument.beginLoad();
-                instrument.clear();
-                instrument.buildVoices();
-                instrument.activateGroup(instrument.addGroup("Reloaded"));
-                addTestZone(instrument, loaderZones, random() % 2 ? looped : ZoneShape{}, 1 + round % 2);
-                instrument.endLoad();
+                if (round % 2 == 0)
+                {
+                    // A reload by hand: the thread stays away from clear() until the new pool and
+                    // zones exist.
+                    instrument.beginLoad();
+                    instrument.clear();
+                    instrument.buildVoices();
+                    instrument.activateGroup(instrument.addGroup("Reloaded"));
+                    addTestZone(instrument, loaderZones, random() % 2 ? looped : ZoneShape{}, 1 + round % 2);
+                    instrument.endLoad();
+                }
+                else
+                    EXPECT_TRUE(instrument.loadFile(path));
 
                 auto other = std::make_unique<MInstrument>();
                 prepareStreamingInstrument(*other, tinyChunk, round % 2 == 0);
