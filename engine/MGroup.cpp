@@ -57,6 +57,8 @@ bool MGroup::addZone(MZone* zone)
 
 void MGroup::deleteZones()
 {
+    // The streaming thread may be reading these zones: it is kept away first.
+    MInstrument::StreamHold streamHold(instrument);
     MScopedLock lock(instrument.structureMutex);
     removeZones();
 }
@@ -71,6 +73,7 @@ void MGroup::removeZones()
             voice->clearPending();
         if (voice->isActive() && containsZone(voice->getZone()))
             voice->stop();
+        voice->endStream();
     }
     zones.clear();
     noteMap.reset();

@@ -1,5 +1,6 @@
 #include "MInstrument.h"
 
+#include "MDSVoice.h"
 #include "MGroup.h"
 #include "MVoice.h"
 #include "MZone.h"
@@ -7,6 +8,7 @@
 #include "WUDDefaultLayout.h"
 #include "WUDDelegate.h"
 #include "WUDFiles.h"
+#include "WUDStreamingThread.h"
 #include "WUDTables.h"
 
 #include <algorithm>
@@ -79,15 +81,19 @@ MInstrument::MInstrument()
     selectGroup(0);
     setDefaults();
     updateParameters();
-    // Registration with the streaming thread (and its start by the first instrument) belongs here,
-    // after the instrument is complete.
+    // Complete now: the streaming thread may serve it (the first instrument starts that thread).
+    WUDAddThreadClient(this);
+    WUDStartEngine();
 }
 
 MInstrument::~MInstrument()
 {
-    // Set first, so that a streaming visit in progress returns at once; the instrument leaves the
-    // streaming thread's clients here, before anything is torn down.
+    // Set first, so that a streaming visit in progress returns at once; once removed, no visit
+    // ever reaches the instrument again.
     suspended.store(true);
+    WUDRemoveThreadClient(this);
+    WUDStopEngine();
+    StreamHold streamHold(*this);
     clear();
     deleteVoices();
 }
@@ -104,6 +110,7 @@ void MInstrument::setDefaults()
 
 void MInstrument::clear()
 {
+    StreamHold streamHold(*this);
     MScopedLock structureLock(structureMutex);
     MScopedLock activeLock(activeMutex);
     selectedGroup = nullptr;
@@ -151,20 +158,31 @@ void MInstrument::updateParameters()
 
 void MInstrument::buildVoices()
 {
+    StreamHold streamHold(*this);
     MScopedLock structureLock(structureMutex);
     deleteVoicesLocked();
     // The pool always has exactly polyphony voices, so the value in force is held to the limits.
     if (params.polyphony < minPolyphony || params.polyphony > maxPolyphony)
         holdEngineValue(params.polyphony, params.polyphonyRequested, defaultPolyphony);
     const auto count = static_cast<std::size_t>(params.polyphony);
-    MScopedLock poolLock(poolMutex);
+    streamingPool = params.diskStreaming != 0;
     try
     {
         voicePool.reserve(count);
-        // Every voice plays from memory; a streamed pool is built here once the streaming voice
-        // is part of the engine.
         for (std::size_t i = 0; i < count; ++i)
-            voicePool.push_back(std::make_unique<MVoice>(*this));
+        {
+            if (streamingPool)
+            {
+                auto voice = std::make_unique<MDSVoice>(*this);
+                // A voice without buffers still plays zones held in memory.
+                voice->allocateBuffers(params.chunkFrames, params.sixteenBitSamples != 0);
+                voicePool.push_back(std::move(voice));
+            }
+            else
+            {
+                voicePool.push_back(std::make_unique<MVoice>(*this));
+            }
+        }
     }
     catch (const std::bad_alloc&)
     {
@@ -174,13 +192,13 @@ void MInstrument::buildVoices()
 
 void MInstrument::deleteVoices()
 {
+    StreamHold streamHold(*this);
     MScopedLock structureLock(structureMutex);
     deleteVoicesLocked();
 }
 
 void MInstrument::deleteVoicesLocked()
 {
-    MScopedLock poolLock(poolMutex);
     for (const auto& voice : voicePool)
     {
         voice->clearPending();
@@ -493,13 +511,24 @@ int MInstrument::getControllerValue(int number) const
 // ---------------------------------------------------------------------------------------------
 // Streaming
 
+void MInstrument::beginLoad()
+{
+    loadsWaiting.fetch_add(1, std::memory_order_acq_rel);
+    streamMutex.lock();
+    loadsWaiting.fetch_sub(1, std::memory_order_acq_rel);
+}
+
 void MInstrument::service()
 {
-    if (params.diskStreaming == 0 || suspended.load(std::memory_order_acquire))
+    if (suspended.load(std::memory_order_acquire) || loadsWaiting.load(std::memory_order_acquire) > 0)
         return;
-    MScopedLock poolLock(poolMutex);
-    for (const auto& voice : voicePool)
-        voice->serviceRequests();
+    // A load or the destructor is busy with the pool or the zones: served on a later wake-up.
+    if (!streamMutex.try_lock())
+        return;
+    if (streamingPool)
+        for (const auto& voice : voicePool)
+            voice->serviceRequests();
+    streamMutex.unlock();
 }
 
 // ---------------------------------------------------------------------------------------------

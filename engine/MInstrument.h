@@ -13,6 +13,9 @@
 //   briefly; a block that cannot take it renders its voices and leaves its events for the next.
 // - eventMutex guards incomingEvents, which the audio thread swaps with pendingEvents at the
 //   block start. Both lists are reserved ahead, so the swap and every append allocate nothing.
+// - streamMutex keeps the streaming thread away from a pool or zones being torn down or rebuilt
+//   (loads, destruction); the audio thread never takes it and the streaming thread only tries it.
+//   Streamed chunks pass between the audio and the streaming thread without a lock (MChunkStream).
 // Settings fields and derived values are written without a lock by whichever thread changes a
 // setting, as every reader accepts any value written whole.
 #pragma once
@@ -30,6 +33,7 @@
 #include <atomic>
 #include <cstdint>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -38,7 +42,7 @@ class MVoice;
 class MZone;
 class WUDDelegate;
 
-class MInstrument : public WUDThreadClient
+class MInstrument final : public WUDThreadClient
 {
 public:
     // Engine limits that settings from files are held to; values outside take the defaults.
@@ -92,6 +96,12 @@ public:
     // Keeps the instrument file that the embedded zones read from, until clear removes them.
     void keepContainerFile(WUDFileHandle file) { containerFile = std::move(file); }
     bool hasContainerFile() const { return containerFile != nullptr; }
+
+    // --- Loads ---
+    // A load calls beginLoad before clear() and endLoad once its new pool and zones exist; the
+    // streaming thread leaves the instrument alone in between. Calls nest.
+    void beginLoad();
+    void endLoad() { streamMutex.unlock(); }
 
     // --- Voices ---
     // Replaces the pool by MInstrumentParams::polyphony voices (held to 1..256 first).
@@ -231,9 +241,29 @@ private:
     mutable MMutex eventMutex;
     mutable MMutex structureMutex;
     mutable MMutex activeMutex;
-    // Keeps the pool alive for the streaming thread's visit, which must not hold structureMutex
-    // (the audio thread would lose blocks to it); held by the pool's rebuild too.
-    MMutex poolMutex;
+    // Keeps the streaming thread away from an instrument being torn down or rebuilt: held by a
+    // load from clear() until the new pool and zones exist, by the destructor, and by clear,
+    // buildVoices, deleteVoices and MGroup::deleteZones themselves (hence re-entrant); always
+    // taken before structureMutex. The streaming thread only tries it and skips a busy instrument;
+    // the audio thread never takes it.
+    std::recursive_mutex streamMutex;
+    // streamMutex held for a scope, taken as beginLoad takes it.
+    class StreamHold
+    {
+    public:
+        explicit StreamHold(MInstrument& owner) : instrument(owner) { instrument.beginLoad(); }
+        ~StreamHold() { instrument.endLoad(); }
+        StreamHold(const StreamHold&) = delete;
+        StreamHold& operator=(const StreamHold&) = delete;
+
+    private:
+        MInstrument& instrument;
+    };
+    // Loads waiting for streamMutex: the streaming thread, which takes it pass after pass, leaves
+    // it to them.
+    std::atomic<int> loadsWaiting{0};
+    // The pool holds streaming voices (written under streamMutex).
+    bool streamingPool = false;
     bool activeGroupsChangedInBlock = false;
     WUDDelegate* delegate = nullptr;
     MLFO lfo;

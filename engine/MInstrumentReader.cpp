@@ -77,6 +77,14 @@ bool MInstrumentReader::load(WUDFileHandle newFile, const std::string& newPath)
     file = std::move(newFile);
     reader = MByteReader(file.get());
     path = newPath;
+    // The streaming thread leaves the instrument alone from the clear until the new pool and
+    // zones exist.
+    struct LoadScope
+    {
+        explicit LoadScope(MInstrument& loading) : instrument(loading) { instrument.beginLoad(); }
+        ~LoadScope() { instrument.endLoad(); }
+        MInstrument& instrument;
+    } loadScope(instrument);
     Outcome outcome = Outcome::refused;
     try
     {

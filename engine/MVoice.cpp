@@ -1,4 +1,5 @@
 #include "MVoice.h"
+#include "MVoiceRender.h"
 
 #include "MGroup.h"
 #include "MInstrument.h"
@@ -14,13 +15,6 @@
 
 namespace
 {
-// Release coefficient of a fast release and of a take-over fade-out: full level to 0 in about
-// 44 samples.
-constexpr float fastReleaseCoef = 0.02242f;
-// The envelope aims past its range (100/63 up, -37/63 down) so that the attack reaches 1 and the
-// release reaches 0 in a finite number of samples.
-constexpr float attackAim = 1.5873016f;
-constexpr float releaseAim = 0.5873016f;
 // Gains glide by this much per sample (the single-precision value, widened).
 constexpr double gainStep = static_cast<double>(0.01f);
 constexpr float shortScale = 1.0f / 32768.0f;
@@ -28,10 +22,6 @@ constexpr float shortScale = 1.0f / 32768.0f;
 
 // Four floats in one register (the compiler's vector extension, which SSE2 carries).
 using WUDFloat4 = float __attribute__((vector_size(16)));
-
-// The per-sample steps are small and called from every interpolation kind's render; -O2 would
-// leave them as calls.
-#define QRV_ALWAYS_INLINE [[gnu::always_inline]] inline
 
 MVoice::MVoice(MInstrument& owner) : instrument(owner) {}
 
@@ -228,19 +218,6 @@ void MVoice::stepGlide()
         glideRatio += glideStep;
 }
 
-QRV_ALWAYS_INLINE double MVoice::advance(double from, double by) const
-{
-    double next = from + by;
-    if (looping && next >= loopEndFrame)
-    {
-        next = loopStartFrame + (next - loopEndFrame);
-        // An increment longer than the loop wraps as often as it needs.
-        if (next >= loopEndFrame)
-            next = loopStartFrame + std::fmod(next - loopStartFrame, loopEndFrame - loopStartFrame);
-    }
-    return next;
-}
-
 namespace
 {
 // Four neighbouring frames (left and right) around a position, converted to float.
@@ -347,118 +324,17 @@ QRV_ALWAYS_INLINE void MVoice::interpolateZoneFrame(float x, float& left, float&
     right = mono ? left : WUDInterpolate<Kind>(f, n.ym1r, n.y0r, n.y1r, n.y2r);
 }
 
-// The run keeps the voice's state in locals, so that the per-sample chains (position, envelope)
-// stay in registers. Every sample that changes the voice's course (a release that ends, a pitch
-// without a usable increment) is left to the per-sample path, which is the reference; the end
-// frame is handled here as that path does, after the sample's frame.
-template <int Kind>
-int MVoice::renderFast(float* outLeft, float* outRight, int from, int count, const MVoiceRun& run)
-{
-    const MZone& z = *zone;
-    const float attackCoef = z.attackCoef;
-    const float decayCoef = z.decayCoef;
-    const float sustainLevel = z.sustainLevel;
-    const float releaseCoef = (takeOverPending || fastReleasing) ? fastReleaseCoef : z.releaseCoef;
-    const double targetLeft = static_cast<double>(z.zoneGain) * z.panLeft * velocityGain;
-    const double targetRight = static_cast<double>(z.zoneGain) * z.panRight * velocityGain;
-    const bool lfoPitch = instrument.params.lfoTarget == WUDLfoTargetPitch;
-    const bool lfoMoves = instrument.params.lfoDepth > 0.0f;
-    const auto base = static_cast<double>(static_cast<float>(baseRatio));
-    const bool gliding = glideTime > 0.0f;
-    if (releasing && z.releaseCoef == 0.0f)
-        return from; // the release ends at once: the per-sample path
-
-    double pos = position;
-    double inc = increment;
-    float level = envelopeLevel;
-    bool attack = attacking;
-    const bool release = releasing;
-    double gainL = gainLeft, gainR = gainRight;
-    float glide = glideRatio;
-    int i = from;
-    for (; i < count; ++i)
-    {
-        // Envelope step first: a release that ends here goes to the per-sample path.
-        float nextLevel;
-        bool nextAttack = attack;
-        if (release)
-        {
-            nextLevel = level - (level + releaseAim) * releaseCoef;
-            if (nextLevel <= 0.0f) [[unlikely]]
-                break;
-        }
-        else if (attack)
-        {
-            nextLevel = level + (attackAim - level) * attackCoef;
-            if (nextLevel > 1.0f)
-            {
-                nextLevel = 1.0f;
-                nextAttack = false;
-            }
-        }
-        else
-        {
-            nextLevel = decayCoef != 0.0f ? level + (sustainLevel - level) * decayCoef : level;
-        }
-
-        float glideNext = glide;
-        bool pitchChanged = run.bendMoving[i] != 0 || lfoMoves;
-        if (gliding && glide != glideTarget)
-        {
-            glideNext =
-                std::abs(glideStep) >= std::abs(glideTarget - glide) ? glideTarget : glide + glideStep;
-            pitchChanged = true;
-        }
-        double nextInc = inc;
-        if (pitchChanged)
-        {
-            float ratio = run.bendRatio[i] * glideNext;
-            if (lfoPitch)
-                ratio *= semitonesToRatio(run.lfoValue[i]);
-            nextInc = base * ratio;
-            if (!(nextInc > 0.0) || !std::isfinite(nextInc)) [[unlikely]]
-                break;
-        }
-
-        float frameLeft, frameRight;
-        interpolateZoneFrame<Kind>(static_cast<float>(pos), frameLeft, frameRight);
-        level = nextLevel;
-        attack = nextAttack;
-        glide = glideNext;
-        if (gainL != targetLeft || gainR != targetRight) [[unlikely]]
-        {
-            glideGain(gainL, targetLeft);
-            glideGain(gainR, targetRight);
-        }
-        outLeft[i] += static_cast<float>(frameLeft * level * gainL);
-        outRight[i] += static_cast<float>(frameRight * level * gainR);
-        inc = nextInc;
-        pos = advance(pos, inc);
-        if (pos >= endFrame) [[unlikely]]
-        {
-            ++i;
-            break;
-        }
-    }
-    position = pos;
-    increment = inc;
-    envelopeLevel = level;
-    attacking = attack;
-    gainLeft = gainL;
-    gainRight = gainR;
-    glideRatio = glide;
-    if (position >= endFrame)
-        stop();
-    return i;
-}
-
 template <int Kind>
 void MVoice::renderRunWith(float* outLeft, float* outRight, int count, const MVoiceRun& run)
 {
     int i = 0;
     while (i < count && active)
     {
-        i = renderFast<Kind>(outLeft, outRight, i, count, run);
+        i = renderFast(
+            outLeft, outRight, i, count, run,
+            [this](double pos, float& left, float& right)
+            { interpolateZoneFrame<Kind>(static_cast<float>(pos), left, right); },
+            [](double) {});
         if (i >= count || !active)
             break;
         // One sample on the reference path, then back to the run.

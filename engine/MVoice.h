@@ -5,7 +5,8 @@
 //
 // The streaming voice derives from this class and changes only where frames come from: it
 // overrides start (to reset its stream), renderRun (fetching each frame from its chunk buffers
-// and passing it to finishFrame) and serviceRequests (its reads on the streaming thread).
+// and passing it to finishFrame), stop and endStream (to drop its reads) and serviceRequests (its
+// reads on the streaming thread).
 // Everything else (envelope, gain, pitch, loop and end) is shared here.
 #pragma once
 
@@ -46,6 +47,9 @@ public:
     virtual void stop();
     // The streaming thread's work for this voice; an in-memory voice has none.
     virtual void serviceRequests() {}
+    // Before zones are deleted: a voice that no longer plays drops its outstanding disk reads, so
+    // the streaming thread never reads a deleted zone. The caller keeps both threads away.
+    virtual void endStream() {}
 
     // Note-off: enter the release stage.
     void release();
@@ -101,10 +105,23 @@ protected:
     void stepGlide();
     // The position after moving by some frames, wrapped into the loop when the voice loops.
     double advance(double from, double by) const;
+    // Renders from frame from on while nothing changes the voice's course, and returns where it
+    // stopped: count, or the frame that the per-sample path must take. frameAt(position, left,
+    // right) gives the raw frame to play; moved(increment) follows each advance (MVoiceRender.h).
+    template <typename FrameAt, typename Moved>
+    int renderFast(float* left, float* right, int from, int count, const MVoiceRun& run, FrameAt frameAt,
+                   Moved moved);
+
+    // Release coefficient of a fast release and of a take-over fade-out: full level to 0 in about
+    // 44 samples.
+    static constexpr float fastReleaseCoef = 0.02242f;
+    // The envelope aims past its range (100/63 up, -37/63 down) so that the attack reaches 1 and
+    // the release reaches 0 in a finite number of samples.
+    static constexpr float attackAim = 1.5873016f;
+    static constexpr float releaseAim = 0.5873016f;
 
 private:
     template <int Kind> void interpolateZoneFrame(float x, float& left, float& right) const;
-    template <int Kind> int renderFast(float* left, float* right, int from, int count, const MVoiceRun& run);
     template <int Kind> void renderRunWith(float* left, float* right, int count, const MVoiceRun& run);
 
 protected:

@@ -66,6 +66,10 @@ public:
     MSoundFile* getSoundFile() const { return source.get(); }
     bool isLoaded() const { return loaded; }
     bool isMono() const { return mono; }
+    // As copied from the instrument at construction: whether the in-memory data is the first
+    // chunk only, and the chunk size that every readChunk fills.
+    bool isStreaming() const { return streaming; }
+    std::int32_t getChunkFrames() const { return chunkFrames; }
     // The in-memory data for the voices' direct reads: dataFrames frames interleaved by channel,
     // 16-bit (getShortData) or float (getFloatData), the other null; both null without data.
     const std::int16_t* getShortData() const { return shortData.get(); }

@@ -1,11 +1,15 @@
 #include "TestZones.h"
 
+#include "MDSVoice.h"
 #include "MEmbeddedSoundFile.h"
 #include "MInstrument.h"
 #include "MZone.h"
+#include "WUDStreamingThread.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
+#include <thread>
 
 TestZoneFactory::~TestZoneFactory()
 {
@@ -78,6 +82,33 @@ void prepareTestInstrument(MInstrument& instrument, bool sixteenBit)
     p.diskStreaming = p.diskStreamingRequested = 0;
     p.sixteenBitSamples = p.sixteenBitSamplesRequested = sixteenBit ? 1 : 0;
     instrument.buildVoices();
+}
+
+void prepareStreamingInstrument(MInstrument& instrument, std::int32_t chunkFrames, bool sixteenBit)
+{
+    MInstrumentParams& p = instrument.params;
+    p.diskStreaming = p.diskStreamingRequested = 1;
+    p.sixteenBitSamples = p.sixteenBitSamplesRequested = sixteenBit ? 1 : 0;
+    p.chunkFrames = p.chunkFramesRequested = chunkFrames;
+    instrument.buildVoices();
+}
+
+bool waitForStreams(MInstrument& instrument, double timeoutMs)
+{
+    const auto deadline = std::chrono::steady_clock::now() +
+                          std::chrono::microseconds(static_cast<std::int64_t>(timeoutMs * 1000));
+    for (int i = 0; i < instrument.getNumVoices(); ++i)
+    {
+        const auto* voice = dynamic_cast<const MDSVoice*>(instrument.getVoice(i));
+        while (voice != nullptr && voice->hasPendingReads())
+        {
+            if (std::chrono::steady_clock::now() > deadline)
+                return false;
+            WUDWakeThread();
+            std::this_thread::sleep_for(std::chrono::microseconds(50));
+        }
+    }
+    return true;
 }
 
 std::vector<std::vector<float>> renderTestBlock(MInstrument& instrument, int channels, int samples)

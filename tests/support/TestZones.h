@@ -36,5 +36,13 @@ private:
 // Settings for in-memory playback tests: no streaming, float samples (or 16-bit), a fresh pool.
 void prepareTestInstrument(MInstrument& instrument, bool sixteenBit = false);
 
+// Settings for streaming tests: voices stream chunks of chunkFrames frames, float samples (or
+// 16-bit), a fresh pool. Zones made afterwards hold only their first chunk.
+void prepareStreamingInstrument(MInstrument& instrument, std::int32_t chunkFrames, bool sixteenBit = false);
+
+// Waits until no streaming voice of the instrument has a read outstanding, waking the streaming
+// thread meanwhile; false after timeoutMs. Call it on the thread that renders.
+bool waitForStreams(MInstrument& instrument, double timeoutMs = 5000.0);
+
 // Renders a block into stereo pairs, returning channel buffers of samples each.
 std::vector<std::vector<float>> renderTestBlock(MInstrument& instrument, int channels, int samples);

@@ -1,0 +1,226 @@
+// Disk streaming: one voice's render cost streamed next to the same voice in memory (target:
+// within 1.3 times), the refill throughput of a chunk stream reading from the page cache, and an
+// offline render of 64 streamed voices over 60 s of audio with the underrun count (target: none
+// while the page cache keeps up). Render figures are nanoseconds per output frame.
+#include "MChunkStream.h"
+#include "MDSVoice.h"
+#include "MGroup.h"
+#include "MInstrument.h"
+#include "MVoice.h"
+#include "MZone.h"
+#include "TestTempFolder.h"
+#include "TestWaveWriter.h"
+#include "TestZones.h"
+
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <cmath>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <unistd.h>
+#include <vector>
+
+namespace
+{
+constexpr std::int64_t sampleFrames = 1 << 18;
+constexpr int framesPerIteration = 4096;
+constexpr std::int32_t defaultChunk = 44100;
+
+float testTone(std::int64_t frame, int channel)
+{
+    return 0.5f * std::sin(0.01f * static_cast<float>(frame) + static_cast<float>(channel));
+}
+
+void setFrameCounter(benchmark::State& state, double frames)
+{
+    state.counters["ns_per_frame"] =
+        benchmark::Counter(frames * static_cast<double>(state.iterations()) * 1e-9,
+                           benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+}
+
+std::uint64_t underruns(const MInstrument& instrument)
+{
+    std::uint64_t total = 0;
+    for (int i = 0; i < instrument.getNumVoices(); ++i)
+        if (const auto* voice = dynamic_cast<const MDSVoice*>(instrument.getVoice(i)))
+            total += voice->getUnderruns();
+    return total;
+}
+
+// One looping 16-bit stereo zone with an envelope and pan, played from memory or streamed in
+// 44100-frame chunks.
+struct VoiceRig
+{
+    explicit VoiceRig(bool streamed)
+    {
+        if (streamed)
+            prepareStreamingInstrument(instrument, defaultChunk, true);
+        else
+            prepareTestInstrument(instrument, true);
+        instrument.params.interpolation = WUDInterpolationHigh;
+        MZone* zone = factory.make(instrument, sampleFrames, 2, testTone);
+        zone->params.playMode = WUDPlayModeLoop;
+        zone->params.loopStart = 1000;
+        zone->params.loopEnd = sampleFrames - 1000;
+        zone->params.attack = 5.0f;
+        zone->params.decay = 200.0f;
+        zone->params.sustain = -6.0f;
+        zone->params.release = 300.0f;
+        zone->params.pan = 0.3f;
+        zone->clampLoopPoints();
+        instrument.getGroup(0)->addZone(zone);
+    }
+    TestZoneFactory factory; // first: its files outlive the zones that stream from them
+    MInstrument instrument;
+};
+
+// One voice as the block render drives it: runs of 256 frames mixed into a stereo buffer, with
+// the instrument's per-frame values (no bend, no LFO) beside them. A streamed voice's outstanding
+// reads are waited for outside the timing, so the figure is the render alone and every frame a
+// real one.
+void BM_VoiceRender(benchmark::State& state)
+{
+    constexpr int run = MInstrument::runFrames;
+    VoiceRig rig(state.range(0) != 0);
+    rig.instrument.addMidiEvent(0x90, 0, 61, 100, 0); // a semitone up: fractional positions
+    std::vector<float> left(framesPerIteration), right(framesPerIteration);
+    float* channels[] = {left.data(), right.data()};
+    rig.instrument.renderBlock(channels, 2, 1);
+    MVoice* voice = rig.instrument.getVoice(0);
+    const auto* stream = dynamic_cast<const MDSVoice*>(voice);
+    std::vector<float> bendRatio(run, 1.0f), lfoValue(run, 0.0f);
+    std::vector<std::uint8_t> bendMoving(run, 0);
+    const MVoiceRun values{bendRatio.data(), bendMoving.data(), lfoValue.data()};
+    for (auto _ : state)
+    {
+        for (int n = 0; n < framesPerIteration; n += run)
+            voice->renderRun(left.data() + n, right.data() + n, run, values);
+        benchmark::DoNotOptimize(left.data());
+        benchmark::DoNotOptimize(right.data());
+        benchmark::ClobberMemory();
+        if (stream != nullptr && stream->hasPendingReads())
+        {
+            state.PauseTiming();
+            waitForStreams(rig.instrument);
+            state.ResumeTiming();
+        }
+    }
+    if (!voice->isActive())
+        state.SkipWithError("the voice stopped");
+    setFrameCounter(state, framesPerIteration);
+    state.counters["underruns"] = static_cast<double>(underruns(rig.instrument));
+}
+BENCHMARK(BM_VoiceRender)->ArgName("streamed")->Arg(0)->Arg(1);
+
+// A WAV file of seconds of 16-bit stereo tone, written once per process.
+const std::string& waveFile(int index, double seconds)
+{
+    static TestTempFolder folder;
+    static std::vector<std::string> paths;
+    while (static_cast<int>(paths.size()) <= index)
+    {
+        TestWaveShape shape;
+        shape.frames = static_cast<std::int64_t>(seconds * 44100.0);
+        const int n = static_cast<int>(paths.size());
+        shape.value = [n](std::int64_t frame, int channel)
+        { return static_cast<std::int32_t>(16000.0f * testTone(frame * (n + 1), channel)); };
+        paths.push_back(folder.path("tone" + std::to_string(n) + ".wav"));
+        writeTestFile(paths.back(), makeTestWave(shape));
+    }
+    return paths[static_cast<std::size_t>(index)];
+}
+
+// Chunks read by a stream from a WAV file in the page cache: each iteration asks for two chunks
+// of a new note and serves them. Bytes are those of the file's 16-bit stereo frames.
+void BM_StreamRefill(benchmark::State& state)
+{
+    const auto chunk = static_cast<std::int32_t>(state.range(0));
+    MInstrument instrument;
+    instrument.params.diskStreaming = 1;
+    instrument.params.sixteenBitSamples = 1;
+    instrument.params.chunkFrames = chunk;
+    MZone zone(&instrument, waveFile(0, 20.0), nullptr, 0);
+    MChunkStream stream;
+    if (!zone.isLoaded() || !stream.allocate(chunk, true))
+    {
+        state.SkipWithError("cannot open the fixture");
+        return;
+    }
+    std::int64_t read = 0;
+    for (auto _ : state)
+    {
+        stream.begin(&zone);
+        read += stream.serve();
+    }
+    stream.end();
+    state.SetBytesProcessed(read * chunk * 4);
+    state.counters["chunks_per_s"] =
+        benchmark::Counter(static_cast<double>(read), benchmark::Counter::kIsRate);
+}
+BENCHMARK(BM_StreamRefill)->ArgName("chunkFrames")->Arg(4096)->Arg(44100)->UseRealTime();
+
+// 64 streamed voices (16-bit, 44100-frame chunks, eight looping WAV files, pitches from an
+// eight semitones down to six up) rendered offline, as fast as the engine goes, for 60 s of audio at
+// 44.1 kHz in 512-frame blocks, with the streaming thread reading beside it.
+void BM_Offline64StreamedVoices(benchmark::State& state)
+{
+    constexpr int voices = 64;
+    constexpr int files = 8;
+    constexpr int blockFrames = 512;
+    constexpr int seconds = 60;
+    constexpr double fileSeconds = 12.0;
+    for (int f = 0; f < files; ++f)
+        waveFile(f, fileSeconds);
+    // The files were just written: their writeback is done before the clock runs, so the reads
+    // meet the page cache alone.
+    ::sync();
+    std::uint64_t totalUnderruns = 0;
+    double renderSeconds = 0.0;
+    for (auto _ : state)
+    {
+        state.PauseTiming();
+        auto instrument = std::make_unique<MInstrument>();
+        instrument->params.polyphony = instrument->params.polyphonyRequested = voices;
+        prepareStreamingInstrument(*instrument, defaultChunk, true);
+        for (int f = 0; f < files; ++f)
+        {
+            auto zone = std::make_unique<MZone>(instrument.get(), waveFile(f, fileSeconds), nullptr, 0);
+            zone->params.keyLow = f * 16;
+            zone->params.keyHigh = f * 16 + 15;
+            zone->params.velocityHigh = 127;
+            zone->params.rootKey = f * 16 + 8;
+            zone->params.playMode = WUDPlayModeLoop;
+            zone->params.loopStart = 1000;
+            zone->params.loopEnd = static_cast<std::uint64_t>(fileSeconds * 44100.0) - 1000;
+            zone->clampLoopPoints();
+            instrument->getGroup(0)->addZone(std::move(zone));
+        }
+        for (int v = 0; v < voices; ++v)
+            instrument->addMidiEvent(0x90, 0, (v % files) * 16 + v / files * 2, 100, 0);
+        std::vector<std::vector<float>> buffers(2, std::vector<float>(blockFrames));
+        float* channels[] = {buffers[0].data(), buffers[1].data()};
+        state.ResumeTiming();
+
+        const auto begun = std::chrono::steady_clock::now();
+        for (int done = 0; done < seconds * 44100; done += blockFrames)
+        {
+            instrument->renderBlock(channels, 2, blockFrames);
+            benchmark::DoNotOptimize(channels[0]);
+        }
+        renderSeconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - begun).count();
+
+        state.PauseTiming();
+        if (instrument->getNumActiveVoices() != voices)
+            state.SkipWithError("not every voice sounds");
+        totalUnderruns += underruns(*instrument);
+        instrument.reset();
+        state.ResumeTiming();
+    }
+    const auto runs = static_cast<double>(state.iterations());
+    state.counters["underruns"] = static_cast<double>(totalUnderruns) / runs;
+    state.counters["realtime_factor"] = seconds * runs / renderSeconds;
+}
+BENCHMARK(BM_Offline64StreamedVoices)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
+} // namespace

@@ -1,0 +1,322 @@
+#include "MChunkStream.h"
+
+#include "MSoundFile.h"
+#include "MZone.h"
+#include "WUDStreamingThread.h"
+
+#include <algorithm>
+#include <new>
+#include <type_traits>
+
+namespace
+{
+constexpr float shortScale = 1.0f / 32768.0f;
+// Samples per frame of a chunk buffer, whatever the zone's channel count.
+constexpr std::size_t bufferChannels = 2;
+} // namespace
+
+bool MChunkStream::allocate(std::int32_t frames, bool shortSamples)
+{
+    zone = nullptr;
+    for (int b = 0; b < 2; ++b)
+    {
+        shortBuffers[b].reset();
+        floatBuffers[b].reset();
+        wanted[b].store(noRequest, std::memory_order_relaxed);
+        filled[b].store(noRequest, std::memory_order_relaxed);
+        asked[b] = noRequest;
+    }
+    chunkFrames = 0;
+    sixteenBit = shortSamples;
+    if (frames < 1)
+        return false;
+    const auto samples = static_cast<std::size_t>(frames) * bufferChannels;
+    for (int b = 0; b < 2; ++b)
+    {
+        // Zeroed here, on the thread that builds the pool: the pages are then in place before the
+        // streaming thread's first fill, which would otherwise pay for them while a note waits.
+        if (sixteenBit)
+            shortBuffers[b].reset(new (std::nothrow) std::int16_t[samples]());
+        else
+            floatBuffers[b].reset(new (std::nothrow) float[samples]());
+        if (shortBuffers[b] == nullptr && floatBuffers[b] == nullptr)
+        {
+            shortBuffers[0].reset();
+            floatBuffers[0].reset();
+            return false;
+        }
+    }
+    chunkFrames = frames;
+    return true;
+}
+
+bool MChunkStream::begin(MZone* noteZone)
+{
+    end();
+    if (chunkFrames < 1 || noteZone == nullptr || !noteZone->isStreaming() ||
+        noteZone->getChunkFrames() != chunkFrames)
+        return false;
+    zone = noteZone;
+    mono = noteZone->isMono();
+    chunk = 0;
+    chunkPosition = 0.0;
+    current = nullptr;
+    lastLeft = lastRight = 0.0f;
+    underrunChunk = -1;
+
+    // Generation first, then what the requests refer to, then the requests (see serve).
+    ++noteGeneration;
+    generation.store(noteGeneration, std::memory_order_relaxed);
+    std::atomic_thread_fence(std::memory_order_release);
+    requestZone.store(noteZone, std::memory_order_relaxed);
+    requestStart.store(noteZone->params.start, std::memory_order_relaxed);
+    bool any = false;
+    ask(1, any);
+    ask(2, any);
+    WUDWakeThread();
+    return true;
+}
+
+void MChunkStream::end()
+{
+    zone = nullptr;
+    current = nullptr;
+    for (int b = 0; b < 2; ++b)
+    {
+        asked[b] = noRequest;
+        wanted[b].store(noRequest, std::memory_order_release);
+    }
+}
+
+bool MChunkStream::hasPendingReads() const
+{
+    for (int b = 0; b < 2; ++b)
+        if (asked[b] != noRequest && filled[b].load(std::memory_order_acquire) != asked[b])
+            return true;
+    return false;
+}
+
+void MChunkStream::ask(std::int64_t chunkIndex, bool& any)
+{
+    const int b = static_cast<int>((chunkIndex - 1) & 1);
+    const std::uint64_t t = tag(noteGeneration, chunkIndex);
+    if (asked[b] == t)
+        return;
+    asked[b] = t;
+    wanted[b].store(t, std::memory_order_release);
+    any = true;
+}
+
+const void* MChunkStream::chunkData(std::int64_t chunkIndex)
+{
+    if (chunkIndex == chunk && current != nullptr)
+        return current;
+    const int b = static_cast<int>((chunkIndex - 1) & 1);
+    const std::uint64_t t = tag(noteGeneration, chunkIndex);
+    // Filled equal to what this thread asked for means the streaming thread has finished with the
+    // buffer and will not touch it again until the next request.
+    if (asked[b] != t || filled[b].load(std::memory_order_acquire) != t)
+        return nullptr;
+    const void* data = sixteenBit ? static_cast<const void*>(shortBuffers[b].get())
+                                  : static_cast<const void*>(floatBuffers[b].get());
+    if (chunkIndex == chunk)
+        current = data;
+    return data;
+}
+
+void MChunkStream::frameOf(const void* data, std::int64_t index, float& left, float& right) const
+{
+    const auto i = static_cast<std::size_t>(index);
+    if (sixteenBit)
+    {
+        const auto* samples = static_cast<const std::int16_t*>(data);
+        left = static_cast<float>(samples[mono ? i : 2 * i]) * shortScale;
+        right = mono ? left : static_cast<float>(samples[2 * i + 1]) * shortScale;
+    }
+    else
+    {
+        const auto* samples = static_cast<const float*>(data);
+        left = samples[mono ? i : 2 * i];
+        right = mono ? left : samples[2 * i + 1];
+    }
+}
+
+bool MChunkStream::chunkFrame(std::int64_t chunkIndex, std::int64_t index, float& left, float& right)
+{
+    if (chunkIndex == 0)
+    {
+        zone->getFrame(index, left, right);
+        return true;
+    }
+    const void* data = chunkData(chunkIndex);
+    if (data == nullptr)
+    {
+        left = right = 0.0f;
+        if (underrunChunk != chunkIndex)
+        {
+            underrunChunk = chunkIndex;
+            ++underruns;
+        }
+        return false;
+    }
+    frameOf(data, index, left, right);
+    return true;
+}
+
+void MChunkStream::getFrame(int offset, float& left, float& right)
+{
+    std::int64_t index = getFrameIndex() + offset;
+    if (zone == nullptr || index >= 2 * std::int64_t{chunkFrames})
+    {
+        left = right = 0.0f;
+        return;
+    }
+    if (index < 0)
+    {
+        left = lastLeft;
+        right = lastRight;
+        return;
+    }
+    std::int64_t chunkIndex = chunk;
+    if (index >= chunkFrames)
+    {
+        index -= chunkFrames;
+        ++chunkIndex;
+    }
+    chunkFrame(chunkIndex, index, left, right);
+}
+
+void MChunkStream::getFrames(float left[4], float right[4])
+{
+    // Inside a filled buffer, away from its edges, the four frames are read straight from it.
+    const std::int64_t index = getFrameIndex();
+    if (const void* data = getWindow(index))
+    {
+        for (int k = 0; k < 4; ++k)
+            frameOf(data, index - 1 + k, left[k], right[k]);
+        return;
+    }
+    for (int k = 0; k < 4; ++k)
+        getFrame(k - 1, left[k], right[k]);
+}
+
+void MChunkStream::crossChunks()
+{
+    const double frames = chunkFrames;
+    auto crossed = static_cast<std::int64_t>(chunkPosition / frames);
+    chunkPosition -= static_cast<double>(crossed) * frames;
+    // The division may land one chunk off either way.
+    if (chunkPosition >= frames)
+    {
+        chunkPosition -= frames;
+        ++crossed;
+    }
+    else if (chunkPosition < 0.0)
+    {
+        chunkPosition += frames;
+        --crossed;
+    }
+    const std::int64_t next = chunk + crossed;
+    // The frame before the new chunk's first one, for interpolation there: known only when the
+    // chunk before it is the one being left or the one after it.
+    float left = 0.0f;
+    float right = 0.0f;
+    if (next - 1 == chunk || next - 1 == chunk + 1)
+        chunkFrame(next - 1, chunkFrames - 1, left, right);
+    lastLeft = left;
+    lastRight = right;
+    if (next > lastChunk - 1)
+    {
+        end();
+        return;
+    }
+    chunk = next;
+    current = nullptr;
+    // The buffer of this chunk and the one after it; normally only the buffer just left changes.
+    bool any = false;
+    ask(chunk, any);
+    ask(chunk + 1, any);
+    if (any)
+        WUDWakeThread();
+}
+
+int MChunkStream::serve()
+{
+    const std::uint64_t request[2] = {wanted[0].load(std::memory_order_acquire),
+                                      wanted[1].load(std::memory_order_acquire)};
+    // The earlier chunk first: after an underrun both buffers wait, and the voice needs the
+    // earlier one sooner.
+    const int first = request[1] < request[0] ? 1 : 0;
+    int read = 0;
+    for (const int b : {first, 1 - first})
+    {
+        const std::uint64_t t = request[b];
+        if (t == noRequest || t == filled[b].load(std::memory_order_relaxed))
+            continue;
+        MZone* source = requestZone.load(std::memory_order_relaxed);
+        const std::uint64_t start = requestStart.load(std::memory_order_relaxed);
+        // Pairs with the release fence in begin: a zone or start frame stored for a later note
+        // shows here as a later generation.
+        std::atomic_thread_fence(std::memory_order_acquire);
+        if (generation.load(std::memory_order_relaxed) != static_cast<std::uint32_t>(t >> chunkBits) ||
+            source == nullptr)
+            continue;
+        fill(b, source, start, static_cast<std::int64_t>(t & lastChunk));
+        // A request replaced during the read (a new note, or the voice ran on) is not published;
+        // the next pass reads what is wanted now.
+        if (wanted[b].load(std::memory_order_acquire) == t)
+            filled[b].store(t, std::memory_order_release);
+        ++read;
+    }
+    return read;
+}
+
+void MChunkStream::fill(int b, MZone* source, std::uint64_t startFrame, std::int64_t chunkIndex)
+{
+    const auto frames = static_cast<std::uint64_t>(chunkFrames);
+    const std::uint64_t heard = startFrame + static_cast<std::uint64_t>(chunkIndex) * frames;
+    std::uint64_t fileFrame = heard;
+    const bool loops = source->playsLoop();
+    if (loops && heard >= source->params.loopEnd)
+    {
+        const std::uint64_t loopStart = source->params.loopStart;
+        const std::uint64_t loopEnd = source->params.loopEnd;
+        fileFrame = loopStart + (heard - loopEnd) % (loopEnd - loopStart);
+    }
+    const std::size_t frameSamples = source->isMono() ? 1 : 2;
+    const std::size_t samples = frames * bufferChannels;
+
+    auto read = [&](auto* buffer)
+    {
+        using Sample = std::remove_pointer_t<decltype(buffer)>;
+        if (loops)
+        {
+            // An unrolled loop fills the whole chunk; zeros stand in for anything a failed read
+            // leaves.
+            std::fill_n(buffer, samples, Sample{0});
+            source->readChunk(fileFrame, buffer);
+            return;
+        }
+        std::uint64_t first = fileFrame;
+        std::uint64_t next = source->readChunk(first, buffer);
+        const MSoundFile* file = source->getSoundFile();
+        const auto total =
+            static_cast<std::uint64_t>(file != nullptr ? std::max<std::int64_t>(file->getNumFrames(), 0) : 0);
+        if (next <= first && first >= total && total > 0)
+        {
+            // A chunk wholly past the end, reached only by interpolation's look-ahead: the last
+            // frame, as below.
+            first = total - 1;
+            next = source->readChunk(first, buffer);
+        }
+        const std::uint64_t got = next > first ? std::min(next - first, frames) : 0;
+        // Past the sample's last frame the in-memory voice repeats that frame; so does the stream.
+        for (std::uint64_t f = got; f < frames; ++f)
+            for (std::size_t c = 0; c < frameSamples; ++c)
+                buffer[f * frameSamples + c] = got > 0 ? buffer[(got - 1) * frameSamples + c] : Sample{0};
+    };
+    if (sixteenBit)
+        read(shortBuffers[b].get());
+    else
+        read(floatBuffers[b].get());
+}

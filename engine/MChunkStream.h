@@ -1,0 +1,132 @@
+// The chunk stream of one streaming voice: the note's sample as heard, cut into chunks of the
+// zone's chunk size. Chunk 0 is the zone's preloaded first chunk; chunk k (k >= 1) lives in buffer
+// (k - 1) mod 2, which the streaming thread fills from disk while the voice plays the other one.
+//
+// The audio thread never waits here. Each buffer carries two tags, each a note generation and a
+// chunk index: the chunk it must hold (wanted, written by the audio thread) and the chunk it holds
+// (filled, written by the streaming thread after a read). The audio thread reads a buffer only
+// while its filled tag equals the wanted one; the streaming thread writes a buffer only while they
+// differ, and publishes the read only if the request is still the current one. A chunk that is not
+// filled when the voice needs it plays as silence (an underrun), never as stale data, and since
+// every request names its chunk, the stream stays in order after an underrun.
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <memory>
+
+class MZone;
+
+class MChunkStream
+{
+public:
+    MChunkStream() = default;
+    MChunkStream(const MChunkStream&) = delete;
+    MChunkStream& operator=(const MChunkStream&) = delete;
+
+    // Room for two chunks of chunkFrames stereo frames, 16-bit or float, zero-filled. Run while no
+    // note streams (the pool is being built). False when chunkFrames < 1 or allocation fails; the
+    // stream then refuses every note.
+    bool allocate(std::int32_t chunkFrames, bool sixteenBit);
+    std::int32_t getChunkFrames() const { return chunkFrames; }
+    bool isSixteenBit() const { return sixteenBit; }
+
+    // Audio thread.
+    // Starts a note at the zone's start frame: asks for chunks 1 and 2 and wakes the streaming
+    // thread. False, with nothing asked, when the zone does not stream in chunks of this size.
+    bool begin(MZone* zone);
+    // Drops the note's requests; the stream plays nothing until the next begin.
+    void end();
+    bool isPlaying() const { return zone != nullptr; }
+    // The frame at the integer part of the position plus offset (-1 to 2); frame -1 of a chunk is
+    // the last frame of the chunk before, as it sounded.
+    void getFrame(int offset, float& left, float& right);
+    // Frames -1, 0, 1 and 2 around the position, for four-point interpolation.
+    void getFrames(float left[4], float right[4]);
+    // The fast path of the same: the current chunk's data (16-bit or float as allocated, frames of
+    // the zone's channel count) when it is filled and the four frames around frame index of it
+    // lie inside it, else null.
+    const void* getWindow(std::int64_t index);
+    // The position within the current chunk: its frame, and the fraction past it.
+    std::int64_t getFrameIndex() const { return static_cast<std::int64_t>(chunkPosition); }
+    double getFraction() const { return chunkPosition - static_cast<double>(getFrameIndex()); }
+    // Frames since the note start (the position's integer part).
+    std::int64_t getPosition() const { return chunk * chunkFrames + getFrameIndex(); }
+    // Moves on by a number of frames (negative, NaN and absurd values move nothing); leaving a
+    // buffer asks for its next chunk.
+    void advance(double frames);
+    // Chunks that were not filled when the note first needed a frame of them.
+    std::uint64_t getUnderruns() const { return underruns; }
+    // Whether a chunk asked for is not filled yet.
+    bool hasPendingReads() const;
+
+    // Streaming thread: reads every chunk asked for and not yet filled, earliest first; returns
+    // the number read.
+    int serve();
+
+private:
+    static constexpr std::uint64_t noRequest = 0;
+    // A tag is the note generation in the high half and the chunk index (1 or more) in the low.
+    static constexpr int chunkBits = 32;
+    static constexpr std::int64_t lastChunk = (std::int64_t{1} << chunkBits) - 1;
+    static std::uint64_t tag(std::uint32_t generation, std::int64_t chunkIndex)
+    {
+        return (std::uint64_t{generation} << chunkBits) | static_cast<std::uint64_t>(chunkIndex);
+    }
+
+    // Audio-thread helpers.
+    bool chunkFrame(std::int64_t chunkIndex, std::int64_t index, float& left, float& right);
+    const void* chunkData(std::int64_t chunkIndex);
+    void frameOf(const void* data, std::int64_t index, float& left, float& right) const;
+    void ask(std::int64_t chunkIndex, bool& asked);
+    void crossChunks();
+
+    // Streaming-thread helpers.
+    void fill(int buffer, MZone* source, std::uint64_t startFrame, std::int64_t chunkIndex);
+
+    std::int32_t chunkFrames = 0;
+    bool sixteenBit = false;
+    std::unique_ptr<std::int16_t[]> shortBuffers[2];
+    std::unique_ptr<float[]> floatBuffers[2];
+
+    // Shared between the two threads.
+    std::atomic<std::uint64_t> wanted[2] = {noRequest, noRequest};
+    std::atomic<std::uint64_t> filled[2] = {noRequest, noRequest};
+    // The note that the requests belong to. The audio thread writes the generation first, then
+    // the zone and start frame, then the requests; the streaming thread checks the generation
+    // after reading them, so it never pairs one note's request with another note's zone.
+    std::atomic<std::uint32_t> generation{0};
+    std::atomic<MZone*> requestZone{nullptr};
+    std::atomic<std::uint64_t> requestStart{0};
+
+    // Audio thread only.
+    MZone* zone = nullptr; // the note's zone; null when no note streams
+    bool mono = false;
+    std::uint32_t noteGeneration = 0;
+    std::uint64_t asked[2] = {noRequest, noRequest}; // what this thread last stored in wanted
+    std::int64_t chunk = 0;                          // chunk holding the position
+    double chunkPosition = 0.0;                      // position within it, from 0 to chunkFrames
+    const void* current = nullptr;                   // the current chunk's data once it is known to be filled
+    float lastLeft = 0.0f;                           // last frame of the chunk before
+    float lastRight = 0.0f;
+    std::int64_t underrunChunk = -1; // last chunk counted as an underrun
+    std::uint64_t underruns = 0;
+};
+
+inline const void* MChunkStream::getWindow(std::int64_t index)
+{
+    if (chunk > 0 && index >= 1 && index + 2 < chunkFrames) [[likely]]
+        return current != nullptr ? current : chunkData(chunk);
+    return nullptr;
+}
+
+inline void MChunkStream::advance(double frames)
+{
+    // A step longer than this is no pitch a voice reaches; it keeps the frame count finite.
+    constexpr double mostFramesPerStep = 1.0e12;
+    if (zone == nullptr || !(frames > 0.0)) [[unlikely]]
+        return;
+    chunkPosition += frames < mostFramesPerStep ? frames : mostFramesPerStep;
+    if (chunkPosition >= chunkFrames) [[unlikely]]
+        crossChunks();
+}

@@ -1,0 +1,204 @@
+#include "MDSVoice.h"
+
+#include "MVoiceRender.h"
+#include "MZone.h"
+
+#include <type_traits>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
+MDSVoice::MDSVoice(MInstrument& owner) : MVoice(owner) {}
+
+bool MDSVoice::allocateBuffers(std::int32_t chunkFrames, bool sixteenBit)
+{
+    return stream.allocate(chunkFrames, sixteenBit);
+}
+
+bool MDSVoice::start(MZone* newZone, std::uint8_t newKey, std::uint8_t velocity, std::uint8_t newChannel)
+{
+    const bool fresh = !active && !takeOverPending;
+    if (!MVoice::start(newZone, newKey, velocity, newChannel))
+    {
+        if (fresh)
+            stream.end();
+        return false;
+    }
+    if (!fresh)
+        return true;
+    ++freshStarts;
+    fromMemory = !newZone->isStreaming();
+    if (!fromMemory && !stream.begin(newZone))
+    {
+        // Its chunks would not fit this voice's buffers; the note cannot play.
+        active = false;
+        return false;
+    }
+    return true;
+}
+
+namespace
+{
+constexpr float shortScale = 1.0f / 32768.0f;
+
+// Four floats in one register (the compiler's vector extension, which SSE2 carries).
+using StereoPair = float __attribute__((vector_size(16)));
+
+QRV_ALWAYS_INLINE float toFloat(std::int16_t x)
+{
+    return static_cast<float>(x) * shortScale;
+}
+QRV_ALWAYS_INLINE float toFloat(float x)
+{
+    return x;
+}
+
+// Interpolates at fraction f between frames first + 1 and first + 2 of a chunk.
+template <int Kind, typename Sample>
+QRV_ALWAYS_INLINE void interpolateWindow(const Sample* data, std::int64_t first, bool mono, float f,
+                                         float& left, float& right)
+{
+    const auto i = static_cast<std::size_t>(first);
+    if (mono)
+    {
+        const Sample* p = data + i;
+        left = right = WUDInterpolate<Kind>(f, toFloat(p[0]), toFloat(p[1]), toFloat(p[2]), toFloat(p[3]));
+        return;
+    }
+    const Sample* p = data + 2 * i;
+#if defined(__SSE2__)
+    // Left and right side by side in the lanes of one vector, one formula for both.
+    __m128 a, b;
+    if constexpr (std::is_same_v<Sample, std::int16_t>)
+    {
+        const __m128i frames = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+        const __m128 scale = _mm_set1_ps(shortScale);
+        a = _mm_mul_ps(_mm_cvtepi32_ps(_mm_srai_epi32(_mm_unpacklo_epi16(frames, frames), 16)), scale);
+        b = _mm_mul_ps(_mm_cvtepi32_ps(_mm_srai_epi32(_mm_unpackhi_epi16(frames, frames), 16)), scale);
+    }
+    else
+    {
+        a = _mm_loadu_ps(p);
+        b = _mm_loadu_ps(p + 4);
+    }
+    // a holds frames first and first + 1, b the two after them (left, right each).
+    const StereoPair result = WUDInterpolate<Kind, StereoPair>(StereoPair{f, f, f, f}, StereoPair(a),
+                                                               StereoPair(_mm_movehl_ps(a, a)), StereoPair(b),
+                                                               StereoPair(_mm_movehl_ps(b, b)));
+    left = result[0];
+    right = result[1];
+#else
+    left = WUDInterpolate<Kind>(f, toFloat(p[0]), toFloat(p[2]), toFloat(p[4]), toFloat(p[6]));
+    right = WUDInterpolate<Kind>(f, toFloat(p[1]), toFloat(p[3]), toFloat(p[5]), toFloat(p[7]));
+#endif
+}
+} // namespace
+
+template <int Kind> QRV_ALWAYS_INLINE void MDSVoice::streamFrame(float& frameLeft, float& frameRight)
+{
+    const std::int64_t index = stream.getFrameIndex();
+    const auto f = static_cast<float>(stream.getFraction());
+    const void* window = f != 0.0f ? stream.getWindow(index) : nullptr;
+    if (window != nullptr) [[likely]]
+    {
+        if (stream.isSixteenBit())
+            interpolateWindow<Kind>(static_cast<const std::int16_t*>(window), index - 1, mono, f, frameLeft,
+                                    frameRight);
+        else
+            interpolateWindow<Kind>(static_cast<const float*>(window), index - 1, mono, f, frameLeft,
+                                    frameRight);
+    }
+    else if (f == 0.0f)
+    {
+        stream.getFrame(0, frameLeft, frameRight);
+    }
+    else
+    {
+        // At a chunk's edges, or in a chunk not filled in time.
+        float l[4], r[4];
+        stream.getFrames(l, r);
+        frameLeft = WUDInterpolate<Kind>(f, l[0], l[1], l[2], l[3]);
+        frameRight = mono ? frameLeft : WUDInterpolate<Kind>(f, r[0], r[1], r[2], r[3]);
+    }
+}
+
+template <int Kind>
+void MDSVoice::renderRunWith(float* outLeft, float* outRight, int count, const MVoiceRun& run)
+{
+    const std::uint32_t note = freshStarts;
+    int i = 0;
+    while (i < count && active && freshStarts == note)
+    {
+        // The stream moves with the position, by the increment each frame leaves with.
+        i = renderFast(
+            outLeft, outRight, i, count, run,
+            [this](double, float& left, float& right) { streamFrame<Kind>(left, right); },
+            [this](double by) { stream.advance(by); });
+        if (i >= count || !active || freshStarts != note)
+            break;
+        // One sample on the reference path, then back to the run.
+        float frameLeft = 0.0f, frameRight = 0.0f;
+        streamFrame<Kind>(frameLeft, frameRight);
+        float left, right;
+        finishFrame(frameLeft, frameRight, left, right, run.bendRatio[i], run.bendMoving[i] != 0,
+                    run.lfoValue[i]);
+        // finishFrame has moved the position on, even that of a pending note it started: the
+        // stream, old or new, follows.
+        if (active)
+            stream.advance(increment);
+        outLeft[i] += left;
+        outRight[i] += right;
+        ++i;
+    }
+    if (active && freshStarts != note && i < count)
+    {
+        // The voice went on with its pending note, from memory or on a fresh stream: the rest of
+        // the run is that note's.
+        const MVoiceRun rest{run.bendRatio + i, run.bendMoving + i, run.lfoValue + i};
+        renderRun(outLeft + i, outRight + i, count - i, rest);
+    }
+}
+
+void MDSVoice::renderRun(float* left, float* right, int count, const MVoiceRun& run)
+{
+    if (!active || count < 1)
+        return;
+    if (fromMemory)
+    {
+        MVoice::renderRun(left, right, count, run);
+        return;
+    }
+    switch (interpolation)
+    {
+    case WUDInterpolationLow:
+        renderRunWith<WUDInterpolationLow>(left, right, count, run);
+        break;
+    case WUDInterpolationMid:
+        renderRunWith<WUDInterpolationMid>(left, right, count, run);
+        break;
+    case WUDInterpolationHigh:
+        renderRunWith<WUDInterpolationHigh>(left, right, count, run);
+        break;
+    default:
+        renderRunWith<-1>(left, right, count, run);
+        break;
+    }
+}
+
+void MDSVoice::stop()
+{
+    stream.end();
+    // May start the pending note, which begins a stream of its own.
+    MVoice::stop();
+}
+
+void MDSVoice::endStream()
+{
+    if (!active)
+        stream.end();
+}
+
+void MDSVoice::serviceRequests()
+{
+    stream.serve();
+}

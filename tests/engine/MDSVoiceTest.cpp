@@ -1,0 +1,380 @@
+#include "MDSVoice.h"
+#include "MGroup.h"
+#include "MInstrument.h"
+#include "MZone.h"
+#include "TestInstrumentWriter.h"
+#include "TestTempFolder.h"
+#include "TestZones.h"
+#include "WUDStreamingThread.h"
+
+#include <atomic>
+#include <chrono>
+#include <functional>
+#include <gtest/gtest.h>
+#include <memory>
+#include <random>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace
+{
+constexpr std::int64_t sampleFrames = 20000;
+constexpr int block = 64;
+
+// A sample with no two neighbouring frames alike and no silent frame.
+float sampleValue(std::int64_t frame, int channel)
+{
+    return static_cast<float>((frame * 37 + channel * 11) % 2001 - 1000 + (frame % 7 == 0 ? 3 : 0)) /
+               1024.0f +
+           0.001f;
+}
+
+struct ZoneShape
+{
+    bool loop = false;
+    std::uint64_t loopStart = 0;
+    std::uint64_t loopEnd = 0;
+    bool crossfade = false;
+    std::uint64_t start = 0;
+};
+
+// A zone of the instrument's current format, clamped as the file reader does, in a new group.
+MZone* addTestZone(MInstrument& instrument, TestZoneFactory& factory, const ZoneShape& shape, int channels,
+                   const std::vector<float>& data = {})
+{
+    MZone* zone = data.empty() ? factory.make(instrument, sampleFrames, channels, sampleValue)
+                               : factory.make(instrument, data, channels);
+    if (zone == nullptr)
+        return nullptr;
+    MZoneParams& p = zone->params;
+    p.start = shape.start;
+    p.playMode = shape.loop ? WUDPlayModeLoop : WUDPlayModeNormal;
+    p.loopStart = shape.loop ? shape.loopStart : 0;
+    p.loopEnd = shape.loop ? shape.loopEnd : p.end;
+    p.loopCrossfade = shape.crossfade ? 1 : 0;
+    zone->clampLoopPoints();
+    MGroup* group = instrument.getGroup(0);
+    group->addZone(zone);
+    return zone;
+}
+
+struct Note
+{
+    int key;
+    int at; // sample of the note-on
+};
+
+// The first output pair of notes played over samples samples, interleaved. Between blocks the
+// streaming thread is given the time to finish every read, so no underrun can happen.
+std::vector<float> playNotes(MInstrument& instrument, const std::vector<Note>& notes, int samples)
+{
+    std::vector<float> out;
+    for (int done = 0; done < samples; done += block)
+    {
+        for (const Note& note : notes)
+            if (note.at >= done && note.at < done + block)
+                instrument.addMidiEvent(0x90, 0, note.key, 127, note.at - done);
+        const auto pair = renderTestBlock(instrument, 2, block);
+        for (int i = 0; i < block; ++i)
+        {
+            out.push_back(pair[0][static_cast<std::size_t>(i)]);
+            out.push_back(pair[1][static_cast<std::size_t>(i)]);
+        }
+        EXPECT_TRUE(waitForStreams(instrument)) << "the streaming thread did not serve";
+    }
+    return out;
+}
+
+std::vector<float> playNote(MInstrument& instrument, int key, int samples)
+{
+    return playNotes(instrument, {{key, 0}}, samples);
+}
+
+std::uint64_t underruns(const MInstrument& instrument)
+{
+    std::uint64_t total = 0;
+    for (int i = 0; i < instrument.getNumVoices(); ++i)
+        if (const auto* voice = dynamic_cast<const MDSVoice*>(instrument.getVoice(i)))
+            total += voice->getUnderruns();
+    return total;
+}
+
+// Index of the first difference, or -1.
+std::int64_t firstDifference(const std::vector<float>& a, const std::vector<float>& b)
+{
+    if (a.size() != b.size())
+        return 0;
+    for (std::size_t i = 0; i < a.size(); ++i)
+        if (a[i] != b[i])
+            return static_cast<std::int64_t>(i);
+    return -1;
+}
+} // namespace
+
+TEST(MDSVoiceTest, ANewInstrumentStreams)
+{
+    MInstrument instrument;
+    ASSERT_EQ(instrument.getNumVoices(), 32);
+    for (int i = 0; i < instrument.getNumVoices(); ++i)
+        EXPECT_NE(dynamic_cast<MDSVoice*>(instrument.getVoice(i)), nullptr) << i;
+}
+
+TEST(MDSVoiceTest, AStreamedZoneSoundsExactlyAsTheSameZoneInMemory)
+{
+    struct Case
+    {
+        const char* name;
+        ZoneShape shape;
+        int key; // root key 60: 72 is one octave up
+        int channels;
+        bool sixteenBit;
+    };
+    const Case cases[] = {
+        {"plain unity", {}, 60, 2, false},
+        {"plain octave up", {}, 72, 2, false},
+        {"plain mono 16-bit", {}, 60, 1, true},
+        {"plain from frame 1500", {false, 0, 0, false, 1500}, 72, 2, true},
+        {"loop unity", {true, 3000, 7777}, 60, 2, false},
+        {"loop octave up", {true, 3000, 7777}, 72, 2, true},
+        {"loop inside the first chunk", {true, 200, 333}, 72, 1, false},
+    };
+    const std::int32_t chunk = MInstrument::minChunkFrames;
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        TestZoneFactory factory; // first: the zones read its files until the instruments are gone
+        MInstrument streamed;
+        MInstrument inMemory;
+        prepareStreamingInstrument(streamed, chunk, c.sixteenBit);
+        prepareTestInstrument(inMemory, c.sixteenBit);
+        ASSERT_NE(addTestZone(streamed, factory, c.shape, c.channels), nullptr);
+        ASSERT_NE(addTestZone(inMemory, factory, c.shape, c.channels), nullptr);
+        const int samples = 24 * chunk;
+        const auto expected = playNote(inMemory, c.key, samples);
+        const auto heard = playNote(streamed, c.key, samples);
+        EXPECT_EQ(firstDifference(heard, expected), -1);
+        EXPECT_EQ(underruns(streamed), 0u);
+    }
+}
+
+TEST(MDSVoiceTest, ATakenOverVoiceStreamsItsPendingNoteFromTheStart)
+{
+    // One voice: the second note waits for the first one's fade-out, then starts on the same
+    // voice in the middle of a run, with a stream of its own.
+    TestZoneFactory factory;
+    MInstrument streamed;
+    MInstrument inMemory;
+    for (MInstrument* instrument : {&streamed, &inMemory})
+        instrument->params.polyphony = instrument->params.polyphonyRequested = 1;
+    prepareStreamingInstrument(streamed, MInstrument::minChunkFrames);
+    prepareTestInstrument(inMemory);
+    const ZoneShape loop{true, 3000, 7777};
+    ASSERT_NE(addTestZone(streamed, factory, loop, 2), nullptr);
+    ASSERT_NE(addTestZone(inMemory, factory, loop, 2), nullptr);
+    // Pitches whose positions single precision holds exactly, as the in-memory voice rounds them.
+    const std::vector<Note> notes{{60, 0}, {72, 2500}, {48, 9001}};
+    const int samples = 12 * MInstrument::minChunkFrames;
+    EXPECT_EQ(firstDifference(playNotes(streamed, notes, samples), playNotes(inMemory, notes, samples)), -1);
+    EXPECT_EQ(underruns(streamed), 0u);
+}
+
+TEST(MDSVoiceTest, ACrossfadedLoopStreamsTheChunksTheZoneReads)
+{
+    const std::int32_t chunk = MInstrument::minChunkFrames;
+    const int chunks = 20;
+    for (const int channels : {1, 2})
+    {
+        SCOPED_TRACE(channels);
+        TestZoneFactory factory;
+        MInstrument streamed;
+        prepareStreamingInstrument(streamed, chunk);
+        const ZoneShape shape{true, 6000, 6500, true};
+        MZone* zone = addTestZone(streamed, factory, shape, channels);
+        ASSERT_NE(zone, nullptr);
+        // The stream as the zone reads it chunk by chunk, played from memory as a plain sample.
+        std::vector<float> unrolled;
+        std::vector<float> buffer(static_cast<std::size_t>(chunk * channels));
+        std::uint64_t next = zone->params.start;
+        for (int k = 0; k < chunks; ++k)
+        {
+            next = zone->readChunk(next, buffer.data());
+            unrolled.insert(unrolled.end(), buffer.begin(), buffer.end());
+        }
+        MInstrument inMemory;
+        prepareTestInstrument(inMemory);
+        ASSERT_NE(addTestZone(inMemory, factory, ZoneShape{}, channels, unrolled), nullptr);
+
+        const int samples = (chunks - 2) * chunk;
+        const auto expected = playNote(inMemory, 60, samples);
+        const auto heard = playNote(streamed, 60, samples);
+        EXPECT_EQ(firstDifference(heard, expected), -1);
+        EXPECT_EQ(underruns(streamed), 0u);
+    }
+}
+
+TEST(MDSVoiceTest, AZoneHeldInMemoryPlaysOnAStreamingVoice)
+{
+    TestZoneFactory factory;
+    MInstrument streamed;
+    MInstrument inMemory;
+    prepareTestInstrument(streamed);
+    prepareTestInstrument(inMemory);
+    addTestZone(streamed, factory, ZoneShape{}, 2); // loaded whole, before the pool streams
+    addTestZone(inMemory, factory, ZoneShape{}, 2);
+    streamed.params.diskStreaming = 1;
+    streamed.params.chunkFrames = MInstrument::minChunkFrames;
+    streamed.buildVoices();
+    ASSERT_NE(dynamic_cast<MDSVoice*>(streamed.getVoice(0)), nullptr);
+    EXPECT_EQ(firstDifference(playNote(streamed, 67, 4096), playNote(inMemory, 67, 4096)), -1);
+}
+
+TEST(MDSVoiceTest, AZoneOfAnotherChunkSizeIsRefused)
+{
+    TestZoneFactory factory;
+    MInstrument instrument;
+    prepareStreamingInstrument(instrument, 2048);
+    ASSERT_NE(addTestZone(instrument, factory, ZoneShape{}, 2), nullptr);
+    instrument.params.chunkFrames = 1024;
+    instrument.buildVoices();
+    const auto out = playNote(instrument, 60, block);
+    EXPECT_EQ(instrument.getNumActiveVoices(), 0);
+    for (const float x : out)
+        ASSERT_EQ(x, 0.0f);
+}
+
+// --- Threaded: the instrument and the shared streaming thread ---
+
+TEST(MDSVoiceThreads, TwoInstrumentsShareOneThreadThatEndsWithTheLast)
+{
+    ASSERT_FALSE(WUDIsStreamingThreadRunning());
+    auto first = std::make_unique<MInstrument>();
+    auto second = std::make_unique<MInstrument>();
+    EXPECT_TRUE(WUDIsStreamingThreadRunning());
+    first.reset();
+    ASSERT_TRUE(WUDIsStreamingThreadRunning());
+
+    TestZoneFactory factory; // outlives the zones: second is destroyed below
+    prepareStreamingInstrument(*second, MInstrument::minChunkFrames);
+    ASSERT_NE(addTestZone(*second, factory, ZoneShape{}, 2), nullptr);
+    const auto out = playNote(*second, 60, 10 * MInstrument::minChunkFrames);
+    EXPECT_EQ(underruns(*second), 0u) << "the second instrument is still served";
+    EXPECT_NE(out[out.size() - 2], 0.0f);
+
+    second.reset();
+    EXPECT_FALSE(WUDIsStreamingThreadRunning());
+}
+
+TEST(MDSVoiceThreads, ALoadInProgressKeepsTheStreamingThreadAway)
+{
+    TestZoneFactory factory;
+    MInstrument instrument;
+    prepareStreamingInstrument(instrument, MInstrument::minChunkFrames);
+    ASSERT_NE(addTestZone(instrument, factory, ZoneShape{}, 2), nullptr);
+    instrument.beginLoad();
+    instrument.addMidiEvent(0x90, 0, 60, 127, 0);
+    renderTestBlock(instrument, 2, block);
+    auto* voice = dynamic_cast<MDSVoice*>(instrument.getVoice(0));
+    ASSERT_NE(voice, nullptr);
+    ASSERT_TRUE(voice->isActive());
+    for (int i = 0; i < 20; ++i)
+    {
+        WUDWakeThread();
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    EXPECT_TRUE(voice->hasPendingReads()) << "served during a load";
+    instrument.endLoad();
+    EXPECT_TRUE(waitForStreams(instrument));
+}
+
+// Many streaming voices with tiny chunks render on this thread while another thread rebuilds the
+// instrument as a load does, and creates, plays and destroys instruments of its own.
+TEST(MDSVoiceThreads, ManyTinyChunkVoicesWhileAnotherThreadLoadsAndDestroys)
+{
+    constexpr std::int32_t tinyChunk = 16;
+    constexpr int voices = 64;
+    TestZoneFactory factory;
+    TestZoneFactory loaderZones;
+    MInstrument instrument;
+    instrument.params.polyphony = instrument.params.polyphonyRequested = voices;
+    prepareStreamingInstrument(instrument, tinyChunk, true);
+    const ZoneShape looped{true, 300, 420};
+    ASSERT_NE(addTestZone(instrument, factory, looped, 2), nullptr);
+
+    // An instrument file of the same shape, for the rounds that load through the file reader.
+    TestTempFolder folder;
+    TestWudInstrument file;
+    file.samplesEmbedded = 1;
+    file.params = instrument.params;
+    TestWudGroup fileGroup;
+    fileGroup.name = "Loaded";
+    fileGroup.params.active = 1;
+    TestWudZone fileZone;
+    fileZone.sampleName = "loop";
+    fileZone.params = makeTestZoneParams(0, 127, 0, 127, 60, 4800, 300, 420);
+    fileZone.sample = makeTestEmbeddedSample(instrument.params.sixteenBitSamples ? 2 : 4, 44100, 2, 4800,
+                                             [](std::int64_t f, int) { return (f % 50) / 50.0f; });
+    fileGroup.zones.push_back(fileZone);
+    file.groups.push_back(fileGroup);
+    const std::string path = folder.path("Reloaded.wud");
+    ASSERT_TRUE(writeTestFile(path, writeTestInstrument(file)));
+
+    std::atomic<bool> done{false};
+    std::thread loader(
+        [&]
+        {
+            std::mt19937 random(11);
+            for (int round = 0; round < 100; ++round)
+            {
+                if (round % 2 == 0)
+                {
+                    // A reload by hand: the thread stays away from clear() until the new pool and
+                    // zones exist.
+                    instrument.beginLoad();
+                    instrument.clear();
+                    instrument.buildVoices();
+                    instrument.activateGroup(instrument.addGroup("Reloaded"));
+                    addTestZone(instrument, loaderZones, random() % 2 ? looped : ZoneShape{}, 1 + round % 2);
+                    instrument.endLoad();
+                }
+                else
+                    EXPECT_TRUE(instrument.loadFile(path));
+
+                auto other = std::make_unique<MInstrument>();
+                prepareStreamingInstrument(*other, tinyChunk, round % 2 == 0);
+                addTestZone(*other, loaderZones, looped, 2);
+                for (int note = 0; note < 8; ++note)
+                    other->addMidiEvent(0x90, 0, 48 + note * 3, 100, note);
+                for (int b = 0; b < 4; ++b)
+                    renderTestBlock(*other, 2, block);
+                other.reset(); // with reads outstanding
+                std::this_thread::sleep_for(std::chrono::microseconds(random() % 500));
+            }
+            done = true;
+        });
+
+    std::mt19937 random(5);
+    bool finite = true;
+    bool sounded = false;
+    while (!done.load())
+    {
+        for (int n = 0; n < 4; ++n)
+            instrument.addMidiEvent(0x90, 0, 36 + static_cast<int>(random() % 48), 100, n);
+        if (random() % 4 == 0)
+            instrument.addMidiEvent(0x80, 0, 36 + static_cast<int>(random() % 48), 0, 0);
+        const auto out = renderTestBlock(instrument, 2, block);
+        for (const auto& channel : out)
+            for (const float x : channel)
+            {
+                finite = finite && std::isfinite(x);
+                sounded = sounded || x != 0.0f;
+            }
+        // Several times faster than real time, but with the gaps between blocks that let a
+        // host's other threads take the locks.
+        std::this_thread::sleep_for(std::chrono::microseconds(200));
+    }
+    loader.join();
+    EXPECT_TRUE(finite);
+    EXPECT_TRUE(sounded);
+    EXPECT_TRUE(waitForStreams(instrument));
+}
