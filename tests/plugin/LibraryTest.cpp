@@ -63,10 +63,10 @@ TEST(PluginLibrary, AChosenProgramLoadsInTheBackgroundAndPlaysAtItsPitch)
 
     // Key 81 is an octave above A's root: 880 Hz. Program 1 is B, whose root 60 plays 300 Hz.
     const auto first = host.run(renderArguments(
-        "a.wav", {"--program", "0", "--preroll", "1", "--seconds", "1", "--note", "81:100:0.1:0.4"}));
+        "a.wav", {"--program", "0", "--preroll", "1", "--seconds", "1", "--note", "81:100:0.1:0.8"}));
     ASSERT_EQ(first.exitCode, 0) << first.output;
     const auto a = CRenderedAudio::read(host.folder().getChildFile("a.wav"));
-    EXPECT_NEAR(a.frequency(0, 0.15, 0.45), 880.0, 2.0);
+    EXPECT_NEAR(a.frequency(0, 0.3, 0.8), 880.0, 2.0) << "streamed well past the first chunk";
 
     const auto second = host.run(renderArguments("b.wav", {"--program", "1", "--preroll", "1", "--seconds",
                                                            "1", "--note", "60:100:0.1:0.8", "--pairs", "1"}));
