@@ -99,9 +99,12 @@ private:
     void restoreState(const juce::MemoryBlock& rest);
     juce::uint64 noteJobQueued(const juce::String& path, const juce::MemoryBlock& rest);
     void noteJobFinished(juce::uint64 job);
-    void instrumentLoaded();
+    void instrumentLoaded(const juce::String& path);
     void locateMissingSample(const juce::String& path, const std::shared_ptr<CPendingAnswer>& request);
-    bool waitForAnswer(const std::shared_ptr<CPendingAnswer>& request);
+    // Makes a request that the destructor can abandon; false, and abandoned, once shutting down.
+    bool registerPending(const std::shared_ptr<CPendingAnswer>& request);
+    // The answer, or empty when the request was abandoned.
+    juce::String waitForAnswer(const std::shared_ptr<CPendingAnswer>& request);
     void renderIntoBuses(juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi);
     void followHostTempo();
 
@@ -123,8 +126,8 @@ private:
     std::atomic<float> meterLevels[meterCount];
     CMidiMirror midiMirror;
 
-    // Set while a load job runs: prepareToPlay then only records the rate and reset does nothing.
-    std::atomic<bool> loadRunning{false};
+    // While a load or restore is queued or running, prepareToPlay only records the host's rate
+    // and reset does nothing: the job applies the rate once its instrument exists.
     std::atomic<double> hostSampleRate{44100.0};
     // Set first thing in the destructor: loads cancel, prompts answer empty, waits are released.
     std::atomic<bool> shuttingDown{false};

@@ -75,8 +75,14 @@ juce::uint64 CQRV::noteJobQueued(const juce::String& path, const juce::MemoryBlo
 
 void CQRV::noteJobFinished(juce::uint64 job)
 {
-    std::lock_guard<std::mutex> lock(requestLock);
-    jobsFinished = job;
+    {
+        std::lock_guard<std::mutex> lock(requestLock);
+        jobsFinished = job;
+    }
+    // A rate the host set while this job was queued or running, which prepareToPlay only recorded.
+    const auto rate = static_cast<float>(hostSampleRate.load());
+    if (instrument.getSampleRate() != rate)
+        instrument.setSampleRate(rate);
 }
 
 void CQRV::loadInstrument(int index, juce::String path, juce::MemoryBlock state, bool restore)
@@ -127,13 +133,12 @@ void CQRV::loadInstrument(int index, juce::String path, juce::MemoryBlock state,
 void CQRV::loadInstrumentJob(const juce::String& path, int index, const juce::MemoryBlock& state)
 {
     juce::MessageManager::callAsync([] { juce::MouseCursor::showWaitCursor(); });
-    loadRunning = true;
     suspendProcessing(true);
 
     const bool succeeded = instrument.loadFile(path.toStdString());
-    // The host may have changed the rate while the load ran; zones derive their values from it.
-    const double rate = hostSampleRate.load();
-    instrument.setSampleRate(static_cast<float>(rate));
+    // The host may have changed the rate while the load was queued or ran; zones derive their
+    // values from it.
+    instrument.setSampleRate(static_cast<float>(hostSampleRate.load()));
     if (succeeded)
     {
         loadedPath.exchange(path);
@@ -143,27 +148,26 @@ void CQRV::loadInstrumentJob(const juce::String& path, int index, const juce::Me
     loadSucceeded = succeeded;
 
     suspendProcessing(false);
-    loadRunning = false;
-    if (hostSampleRate.load() != rate)
-        instrument.setSampleRate(static_cast<float>(hostSampleRate.load()));
     juce::MessageManager::callAsync([] { juce::MouseCursor::hideWaitCursor(); });
     isLoading = false;
 
     if (shuttingDown || getActiveEditor() == nullptr)
         return;
     auto request = std::make_shared<CPendingAnswer>();
+    if (!registerPending(request))
+        return;
     juce::MessageManager::callAsync(
-        [this, request]
+        [this, request, path]
         {
             if (request->isAbandoned())
                 return;
-            instrumentLoaded();
+            instrumentLoaded(path);
             request->answer({});
         });
     waitForAnswer(request);
 }
 
-void CQRV::instrumentLoaded()
+void CQRV::instrumentLoaded(const juce::String& path)
 {
     auto* hooks = getEditorHooks();
     if (hooks != nullptr)
@@ -176,22 +180,28 @@ void CQRV::instrumentLoaded()
         return;
     }
     juce::NativeMessageBox::showMessageBoxAsync(juce::MessageBoxIconType::InfoIcon, pluginName,
-                                                "Unable to load this instrument: " + requestedPath.get());
+                                                "Unable to load this instrument: " + path);
 }
 
-bool CQRV::waitForAnswer(const std::shared_ptr<CPendingAnswer>& request)
+bool CQRV::registerPending(const std::shared_ptr<CPendingAnswer>& request)
 {
+    std::lock_guard<std::mutex> lock(pendingLock);
+    if (shuttingDown)
     {
-        std::lock_guard<std::mutex> lock(pendingLock);
-        if (shuttingDown)
-            return false;
-        pendingAnswer = request;
+        request->abandon();
+        return false;
     }
-    request->waitForAnswer();
+    pendingAnswer = request;
+    return true;
+}
+
+juce::String CQRV::waitForAnswer(const std::shared_ptr<CPendingAnswer>& request)
+{
+    const juce::String answer = request->waitForAnswer();
     std::lock_guard<std::mutex> lock(pendingLock);
     if (pendingAnswer == request)
         pendingAnswer.reset();
-    return !request->isAbandoned();
+    return answer;
 }
 
 bool CQRV::loadProgress(float fraction, const char*, const char*)
@@ -219,6 +229,8 @@ void CQRV::locateSampleFolder(const char* missingPath, char* answer)
     if (shuttingDown || missingPath == nullptr)
         return;
     auto request = std::make_shared<CPendingAnswer>();
+    if (!registerPending(request))
+        return;
     const juce::String samplePath = juce::String::fromUTF8(missingPath);
     juce::MessageManager::callAsync(
         [this, request, samplePath]
@@ -226,10 +238,8 @@ void CQRV::locateSampleFolder(const char* missingPath, char* answer)
             if (!request->isAbandoned())
                 locateMissingSample(samplePath, request);
         });
-    if (!waitForAnswer(request))
-        return;
     // An answer that does not fit is not cut: a cut path would name another file.
-    const juce::String found = request->waitForAnswer();
+    const juce::String found = waitForAnswer(request);
     const size_t bytes = found.getNumBytesAsUTF8();
     if (bytes == 0 || bytes >= static_cast<size_t>(answerBufferBytes))
         return;

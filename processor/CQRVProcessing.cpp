@@ -14,8 +14,8 @@ void CQRV::prepareToPlay(double sampleRate, int samplesPerBlock)
     hostSampleRate = sampleRate;
     renderBuffer.setSize(renderChannels, juce::jmax(samplesPerBlock, renderBuffer.getNumSamples()), false,
                          true, true);
-    // A load job re-applies the rate once its instrument exists.
-    if (!loadRunning.load())
+    // A pending job re-applies the rate once its instrument exists.
+    if (!hasPendingJobs())
         instrument.setSampleRate(static_cast<float>(sampleRate));
 }
 
@@ -23,7 +23,7 @@ void CQRV::releaseResources() {}
 
 void CQRV::reset()
 {
-    if (!loadRunning.load())
+    if (!hasPendingJobs())
         instrument.releaseAllVoices(false, false);
 }
 

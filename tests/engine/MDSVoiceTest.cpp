@@ -326,19 +326,14 @@ TEST(MDSVoiceThreads, ManyTinyChunkVoicesWhileAnotherThreadLoadsAndDestroys)
             std::mt19937 random(11);
             for (int round = 0; round < 100; ++round)
             {
-                if (round % 2 == 0)
-                {
-                    // A reload by hand: the thread stays away from clear() until the new pool and
-                    // zones exist.
-                    instrument.beginLoad();
-                    instrument.clear();
-                    instrument.buildVoices();
-                    instrument.activateGroup(instrument.addGroup("Reloaded"));
-                    addTestZone(instrument, loaderZones, random() % 2 ? looped : ZoneShape{}, 1 + round % 2);
-                    instrument.endLoad();
-                }
-                else
-                    EXPECT_TRUE(instrument.loadFile(path));
+                // A reload by hand: the thread stays away from clear() until the new pool and
+                // zones exist.
+                instrument.beginLoad();
+                instrument.clear();
+                instrument.buildVoices();
+                instrument.activateGroup(instrument.addGroup("Reloaded"));
+                addTestZone(instrument, loaderZones, random() % 2 ? looped : ZoneShape{}, 1 + round % 2);
+                instrument.endLoad();
 
                 auto other = std::make_unique<MInstrument>();
                 prepareStreamingInstrument(*other, tinyChunk, round % 2 == 0);
@@ -347,6 +342,15 @@ TEST(MDSVoiceThreads, ManyTinyChunkVoicesWhileAnotherThreadLoadsAndDestroys)
                     other->addMidiEvent(0x90, 0, 48 + note * 3, 100, note);
                 for (int b = 0; b < 4; ++b)
                     renderTestBlock(*other, 2, block);
+                // The file reader replaces the streaming voices while their reads are outstanding;
+                // this thread is the other instrument's audio thread, so nothing renders meanwhile.
+                if (round % 2 == 1)
+                {
+                    EXPECT_TRUE(other->loadFile(path));
+                    other->addMidiEvent(0x90, 0, 60, 100, 0);
+                    for (int b = 0; b < 4; ++b)
+                        renderTestBlock(*other, 2, block);
+                }
                 other.reset(); // with reads outstanding
                 std::this_thread::sleep_for(std::chrono::microseconds(random() % 500));
             }
