@@ -49,6 +49,8 @@ TEST(MEffectsRackThreads, StagesAlwaysHoldOneWholeRecord)
 {
     auto rack = std::make_unique<MEffectsRack>();
     constexpr int variants = 6;
+    // One record in force before the writers start, so the first sample never sees the defaults.
+    rack->applySettings(variant(0));
     Writers writers;
     for (int w = 0; w < 2; ++w)
     {
