@@ -12,18 +12,20 @@ constexpr juce::uint32 arrows = 0xffff0000;
 juce::Image drawComboBox(bool enabled, juce::Colour buttonColour)
 {
     juce::Image image;
-    CMessageThread::run([&] {
-        CLookAndFeel lookAndFeel;
-        juce::ComboBox box;
-        box.setEnabled(enabled);
-        box.setColour(juce::ComboBox::backgroundColourId, juce::Colour(background));
-        box.setColour(juce::ComboBox::outlineColourId, juce::Colours::white);
-        box.setColour(juce::ComboBox::buttonColourId, buttonColour);
-        box.setColour(juce::ComboBox::arrowColourId, juce::Colour(arrows));
-        image = juce::Image(juce::Image::ARGB, 120, 24, true);
-        juce::Graphics g(image);
-        lookAndFeel.drawComboBox(g, 120, 24, false, 96, 0, 24, 24, box);
-    });
+    CMessageThread::run(
+        [&]
+        {
+            CLookAndFeel lookAndFeel;
+            juce::ComboBox box;
+            box.setEnabled(enabled);
+            box.setColour(juce::ComboBox::backgroundColourId, juce::Colour(background));
+            box.setColour(juce::ComboBox::outlineColourId, juce::Colours::white);
+            box.setColour(juce::ComboBox::buttonColourId, buttonColour);
+            box.setColour(juce::ComboBox::arrowColourId, juce::Colour(arrows));
+            image = juce::Image(juce::Image::ARGB, 120, 24, true);
+            juce::Graphics g(image);
+            lookAndFeel.drawComboBox(g, 120, 24, false, 96, 0, 24, 24, box);
+        });
     return image;
 }
 
@@ -33,7 +35,8 @@ bool hasColourNear(const juce::Image& image, juce::Rectangle<int> area, juce::Co
         for (int x = area.getX(); x < area.getRight(); ++x)
         {
             const auto pixel = image.getPixelAt(x, y);
-            if (std::abs(pixel.getRed() - colour.getRed()) < 8 && std::abs(pixel.getGreen() - colour.getGreen()) < 8 &&
+            if (std::abs(pixel.getRed() - colour.getRed()) < 8 &&
+                std::abs(pixel.getGreen() - colour.getGreen()) < 8 &&
                 std::abs(pixel.getBlue() - colour.getBlue()) < 8)
                 return true;
         }
@@ -43,16 +46,18 @@ bool hasColourNear(const juce::Image& image, juce::Rectangle<int> area, juce::Co
 
 TEST(CLookAndFeel, ColoursAndMenuFont)
 {
-    CMessageThread::run([] {
-        CLookAndFeel lookAndFeel;
-        EXPECT_EQ(lookAndFeel.findColour(juce::TextButton::buttonColourId).getARGB(), 0xfffffafau);
-        EXPECT_EQ(lookAndFeel.findColour(juce::ScrollBar::thumbColourId).getARGB(), 0xffd3d3d3u);
-        EXPECT_EQ(lookAndFeel.findColour(juce::ProgressBar::backgroundColourId).getARGB(), 0xff00ffffu);
-        EXPECT_EQ(lookAndFeel.findColour(juce::ProgressBar::foregroundColourId).getARGB(), 0xff87ceebu);
-        const auto font = lookAndFeel.getPopupMenuFont();
-        EXPECT_EQ(font.getHeight(), 15.0f);
-        EXPECT_EQ(font.getStyleFlags(), juce::Font::plain);
-    });
+    CMessageThread::run(
+        []
+        {
+            CLookAndFeel lookAndFeel;
+            EXPECT_EQ(lookAndFeel.findColour(juce::TextButton::buttonColourId).getARGB(), 0xfffffafau);
+            EXPECT_EQ(lookAndFeel.findColour(juce::ScrollBar::thumbColourId).getARGB(), 0xffd3d3d3u);
+            EXPECT_EQ(lookAndFeel.findColour(juce::ProgressBar::backgroundColourId).getARGB(), 0xff00ffffu);
+            EXPECT_EQ(lookAndFeel.findColour(juce::ProgressBar::foregroundColourId).getARGB(), 0xff87ceebu);
+            const auto font = lookAndFeel.getPopupMenuFont();
+            EXPECT_EQ(font.getHeight(), 15.0f);
+            EXPECT_EQ(font.getStyleFlags(), juce::Font::plain);
+        });
 }
 
 TEST(CLookAndFeel, AnEnabledComboBoxShowsItsArrowsAndADisabledOneDoesNot)
