@@ -41,6 +41,8 @@ CRenderHost::CRenderHost()
 {
     temporary.createDirectory();
     ::setenv("HOME", temporary.getFullPathName().toRawUTF8(), 1);
+    // Headless wherever the tests run, so that a prompt for a missing sample answers at once.
+    ::unsetenv("DISPLAY");
 }
 
 CRenderHost::~CRenderHost()

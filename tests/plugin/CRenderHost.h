@@ -1,5 +1,5 @@
 // Runs the render host on the built bundle in a child process, with HOME in a fresh temporary
-// folder so that the plug-in's settings file never touches the user's.
+// folder so that the plug-in's settings file never touches the user's, and with no display.
 #pragma once
 
 #include <juce_audio_formats/juce_audio_formats.h>
