@@ -75,6 +75,24 @@ void MZone::discardData()
     dataFrames = 0;
 }
 
+bool MZone::allocateData(std::uint64_t frames)
+{
+    discardData();
+    if (sixteenBit)
+        shortData = allocateSamples<std::int16_t>(frames, channels());
+    else
+        floatData = allocateSamples<float>(frames, channels());
+    if (shortData == nullptr && floatData == nullptr)
+    {
+        // Out of memory or an impossible size: the zone stays unloaded.
+        loaded = false;
+        source->close();
+        return false;
+    }
+    dataFrames = frames;
+    return true;
+}
+
 bool MZone::openSoundFile(const std::string& path, std::FILE* container, std::int64_t offset)
 {
     loaded = false;
@@ -125,19 +143,9 @@ bool MZone::loadWholeSample()
     if (source == nullptr || !source->isOpen())
         return false;
     source->seek(0);
-    discardData();
     const auto frames = static_cast<std::uint64_t>(source->getNumFrames());
-    if (sixteenBit)
-        shortData = allocateSamples<std::int16_t>(frames, channels());
-    else
-        floatData = allocateSamples<float>(frames, channels());
-    if (shortData == nullptr && floatData == nullptr)
-    {
-        loaded = false;
-        source->close();
+    if (!allocateData(frames))
         return false;
-    }
-    dataFrames = frames;
     if (sixteenBit)
         source->readShort(shortData.get(), static_cast<std::int64_t>(frames));
     else
@@ -155,21 +163,9 @@ bool MZone::preloadStart()
         return false;
     // A chunk has the same size every time: the buffer of an earlier preload is used again.
     const auto frames = static_cast<std::uint64_t>(std::max(chunkFrames, 0));
-    if (dataFrames != frames || (sixteenBit ? shortData == nullptr : floatData == nullptr))
-    {
-        discardData();
-        if (sixteenBit)
-            shortData = allocateSamples<std::int16_t>(frames, channels());
-        else
-            floatData = allocateSamples<float>(frames, channels());
-        if (shortData == nullptr && floatData == nullptr)
-        {
-            loaded = false;
-            source->close();
-            return false;
-        }
-        dataFrames = frames;
-    }
+    if ((dataFrames != frames || (sixteenBit ? shortData == nullptr : floatData == nullptr)) &&
+        !allocateData(frames))
+        return false;
     if (sixteenBit)
     {
         std::fill_n(shortData.get(), frames * channels(), std::int16_t{0});

@@ -92,6 +92,9 @@ private:
     template <typename Sample>
     void crossfadeInto(Sample* buffer, std::int64_t offsetFrames, std::int64_t count);
     void readCrossfadeFrames();
+    // Replaces the sample data by a zeroed area of the given frames; false, with the zone unloaded
+    // and its source closed, when it cannot be had.
+    bool allocateData(std::uint64_t frames);
     void discardData();
     std::uint64_t channels() const { return mono ? 1 : 2; }
 
