@@ -168,21 +168,8 @@ void MDSVoice::renderRun(float* left, float* right, int count, const MVoiceRun& 
         MVoice::renderRun(left, right, count, run);
         return;
     }
-    switch (interpolation)
-    {
-    case WUDInterpolationLow:
-        renderRunWith<WUDInterpolationLow>(left, right, count, run);
-        break;
-    case WUDInterpolationMid:
-        renderRunWith<WUDInterpolationMid>(left, right, count, run);
-        break;
-    case WUDInterpolationHigh:
-        renderRunWith<WUDInterpolationHigh>(left, right, count, run);
-        break;
-    default:
-        renderRunWith<-1>(left, right, count, run);
-        break;
-    }
+    WUDDispatchInterpolation(interpolation, [&](auto kind)
+                             { renderRunWith<decltype(kind)::value>(left, right, count, run); });
 }
 
 void MDSVoice::stop()

@@ -353,21 +353,8 @@ void MVoice::renderRun(float* left, float* right, int count, const MVoiceRun& ru
 {
     if (!active || count < 1)
         return;
-    switch (interpolation)
-    {
-    case WUDInterpolationLow:
-        renderRunWith<WUDInterpolationLow>(left, right, count, run);
-        break;
-    case WUDInterpolationMid:
-        renderRunWith<WUDInterpolationMid>(left, right, count, run);
-        break;
-    case WUDInterpolationHigh:
-        renderRunWith<WUDInterpolationHigh>(left, right, count, run);
-        break;
-    default:
-        renderRunWith<-1>(left, right, count, run);
-        break;
-    }
+    WUDDispatchInterpolation(interpolation, [&](auto kind)
+                             { renderRunWith<decltype(kind)::value>(left, right, count, run); });
 }
 
 bool MVoice::render(float& left, float& right)

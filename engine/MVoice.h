@@ -10,7 +10,10 @@
 // Everything else (envelope, gain, pitch, loop and end) is shared here.
 #pragma once
 
+#include "MInstrumentParams.h"
+
 #include <cstdint>
+#include <type_traits>
 
 class MInstrument;
 class MZone;
@@ -165,6 +168,27 @@ protected:
     float lastLeft = 0.0f; // last frame of the previous chunk (streaming)
     float lastRight = 0.0f;
 };
+
+// Calls render with the interpolation kind as a compile-time constant (-1 for an unknown kind),
+// so that each kind gets a render loop of its own.
+template <typename Render> inline void WUDDispatchInterpolation(int kind, Render&& render)
+{
+    switch (kind)
+    {
+    case WUDInterpolationLow:
+        render(std::integral_constant<int, WUDInterpolationLow>{});
+        break;
+    case WUDInterpolationMid:
+        render(std::integral_constant<int, WUDInterpolationMid>{});
+        break;
+    case WUDInterpolationHigh:
+        render(std::integral_constant<int, WUDInterpolationHigh>{});
+        break;
+    default:
+        render(std::integral_constant<int, -1>{});
+        break;
+    }
+}
 
 // The interpolation formulas, for a float or for a vector of floats (one channel per lane).
 template <int Kind, typename T> inline T WUDInterpolate(T f, T ym1, T y0, T y1, T y2)

@@ -89,9 +89,6 @@ public:
     static juce::String getPluginModulePath();
 
 private:
-    friend class CLoadJob;
-    friend class CRestoreJob;
-
     static BusesProperties makeBuses();
     void addParameters();
     CEditorHooks* getEditorHooks();

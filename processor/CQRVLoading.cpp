@@ -17,51 +17,22 @@ bool hasDisplay()
 }
 } // namespace
 
-class CLoadJob : public juce::ThreadPoolJob
+// A queued load or restore. The pool runs them one at a time, in the order queued.
+class CQRVJob : public juce::ThreadPoolJob
 {
 public:
-    CLoadJob(CQRV& owner, juce::uint64 jobNumber, juce::String pathToLoad, int libraryIndex,
-             juce::MemoryBlock stateToRestore)
-        : juce::ThreadPoolJob("load instrument"), processor(owner), number(jobNumber),
-          path(std::move(pathToLoad)), index(libraryIndex), state(std::move(stateToRestore))
+    CQRVJob(const char* name, std::function<void()> work) : juce::ThreadPoolJob(name), body(std::move(work))
     {
     }
 
     JobStatus runJob() override
     {
-        processor.loadInstrumentJob(path, index, state);
-        processor.noteJobFinished(number);
+        body();
         return jobHasFinished;
     }
 
 private:
-    CQRV& processor;
-    const juce::uint64 number;
-    const juce::String path;
-    const int index;
-    const juce::MemoryBlock state;
-};
-
-class CRestoreJob : public juce::ThreadPoolJob
-{
-public:
-    CRestoreJob(CQRV& owner, juce::uint64 jobNumber, juce::MemoryBlock stateToRestore)
-        : juce::ThreadPoolJob("restore state"), processor(owner), number(jobNumber),
-          state(std::move(stateToRestore))
-    {
-    }
-
-    JobStatus runJob() override
-    {
-        processor.restoreState(state);
-        processor.noteJobFinished(number);
-        return jobHasFinished;
-    }
-
-private:
-    CQRV& processor;
-    const juce::uint64 number;
-    const juce::MemoryBlock state;
+    std::function<void()> body;
 };
 
 juce::uint64 CQRV::noteJobQueued(const juce::String& path, const juce::MemoryBlock& rest)
@@ -109,7 +80,13 @@ void CQRV::loadInstrument(int index, juce::String path, juce::MemoryBlock state,
         if (restore && state.getSize() > 0)
         {
             const auto job = noteJobQueued(path, state);
-            loadPool.addJob(new CRestoreJob(*this, job, std::move(state)), true);
+            loadPool.addJob(new CQRVJob("restore state",
+                                        [this, job, rest = std::move(state)]
+                                        {
+                                            restoreState(rest);
+                                            noteJobFinished(job);
+                                        }),
+                            true);
         }
         return;
     }
@@ -127,7 +104,13 @@ void CQRV::loadInstrument(int index, juce::String path, juce::MemoryBlock state,
     }
 
     loadPool.removeAllJobs(false, loadWaitMs);
-    loadPool.addJob(new CLoadJob(*this, job, path, index, std::move(state)), true);
+    loadPool.addJob(new CQRVJob("load instrument",
+                                [this, job, path, index, state = std::move(state)]
+                                {
+                                    loadInstrumentJob(path, index, state);
+                                    noteJobFinished(job);
+                                }),
+                    true);
 }
 
 void CQRV::loadInstrumentJob(const juce::String& path, int index, const juce::MemoryBlock& state)

@@ -2,6 +2,7 @@
 // within 1.3 times), the refill throughput of a chunk stream reading from the page cache, and an
 // offline render of 64 streamed voices over 60 s of audio with the underrun count (target: none
 // while the page cache keeps up). Render figures are nanoseconds per output frame.
+#include "BenchVoiceRig.h"
 #include "MChunkStream.h"
 #include "MDSVoice.h"
 #include "MGroup.h"
@@ -24,21 +25,7 @@
 
 namespace
 {
-constexpr std::int64_t sampleFrames = 1 << 18;
-constexpr int framesPerIteration = 4096;
 constexpr std::int32_t defaultChunk = 44100;
-
-float testTone(std::int64_t frame, int channel)
-{
-    return 0.5f * std::sin(0.01f * static_cast<float>(frame) + static_cast<float>(channel));
-}
-
-void setFrameCounter(benchmark::State& state, double frames)
-{
-    state.counters["ns_per_frame"] =
-        benchmark::Counter(frames * static_cast<double>(state.iterations()) * 1e-9,
-                           benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
-}
 
 std::uint64_t underruns(const MInstrument& instrument)
 {
@@ -60,17 +47,7 @@ struct VoiceRig
         else
             prepareTestInstrument(instrument, true);
         instrument.params.interpolation = WUDInterpolationHigh;
-        MZone* zone = factory.make(instrument, sampleFrames, 2, testTone);
-        zone->params.playMode = WUDPlayModeLoop;
-        zone->params.loopStart = 1000;
-        zone->params.loopEnd = sampleFrames - 1000;
-        zone->params.attack = 5.0f;
-        zone->params.decay = 200.0f;
-        zone->params.sustain = -6.0f;
-        zone->params.release = 300.0f;
-        zone->params.pan = 0.3f;
-        zone->clampLoopPoints();
-        instrument.getGroup(0)->addZone(zone);
+        addBenchZone(instrument, factory);
     }
     TestZoneFactory factory; // first: its files outlive the zones that stream from them
     MInstrument instrument;
@@ -125,7 +102,7 @@ const std::string& waveFile(int index, double seconds)
         shape.frames = static_cast<std::int64_t>(seconds * 44100.0);
         const int n = static_cast<int>(paths.size());
         shape.value = [n](std::int64_t frame, int channel)
-        { return static_cast<std::int32_t>(16000.0f * testTone(frame * (n + 1), channel)); };
+        { return static_cast<std::int32_t>(16000.0f * benchTone(frame * (n + 1), channel)); };
         paths.push_back(folder.path("tone" + std::to_string(n) + ".wav"));
         writeTestFile(paths.back(), makeTestWave(shape));
     }

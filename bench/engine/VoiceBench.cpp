@@ -2,6 +2,7 @@
 // to a bare interpolate-and-mix loop over the same data, and a 64-voice block render at 48 kHz.
 // Figures are nanoseconds per output frame ("ns_per_frame"; per sounding voice and frame for the
 // block render).
+#include "BenchVoiceRig.h"
 #include "MGroup.h"
 #include "MInstrument.h"
 #include "MVoice.h"
@@ -16,13 +17,6 @@
 
 namespace
 {
-constexpr std::int64_t sampleFrames = 1 << 18;
-constexpr int framesPerIteration = 4096;
-
-float testTone(std::int64_t frame, int channel)
-{
-    return 0.5f * std::sin(0.01f * static_cast<float>(frame) + static_cast<float>(channel));
-}
 
 // An instrument with one looping 16-bit stereo zone with an envelope and pan.
 struct VoiceRig
@@ -33,36 +27,20 @@ struct VoiceRig
         instrument.params.polyphony = voices;
         instrument.buildVoices();
         instrument.params.interpolation = interpolation;
-        MZone* zone = factory.make(instrument, sampleFrames, 2, testTone);
-        zone->params.playMode = WUDPlayModeLoop;
-        zone->params.loopStart = 1000;
-        zone->params.loopEnd = sampleFrames - 1000;
-        zone->params.attack = 5.0f;
-        zone->params.decay = 200.0f;
-        zone->params.sustain = -6.0f;
-        zone->params.release = 300.0f;
-        zone->params.pan = 0.3f;
-        instrument.getGroup(0)->addZone(zone);
+        addBenchZone(instrument, factory);
     }
     MInstrument instrument;
     TestZoneFactory factory;
 };
 
-void setFrameCounter(benchmark::State& state, double framesPerIteration)
-{
-    state.counters["ns_per_frame"] =
-        benchmark::Counter(framesPerIteration * static_cast<double>(state.iterations()) * 1e-9,
-                           benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
-}
-
 // The floor: the same 16-bit stereo data read at a fractional increment, optimal 4-point
 // interpolation and a gain per side, mixed into a stereo buffer. No envelope, no glides.
 void BM_BareInterpolateAndMix(benchmark::State& state)
 {
-    std::vector<std::int16_t> data(2 * sampleFrames);
-    for (std::int64_t f = 0; f < sampleFrames; ++f)
+    std::vector<std::int16_t> data(2 * benchSampleFrames);
+    for (std::int64_t f = 0; f < benchSampleFrames; ++f)
         for (int c = 0; c < 2; ++c)
-            data[2 * f + c] = static_cast<std::int16_t>(32767.0f * testTone(f, c));
+            data[2 * f + c] = static_cast<std::int16_t>(32767.0f * benchTone(f, c));
     std::vector<float> left(framesPerIteration), right(framesPerIteration);
     const double increment = std::pow(2.0, 1.0 / 12.0);
     const float gainLeft = 0.7f, gainRight = 1.0f;
@@ -84,8 +62,8 @@ void BM_BareInterpolateAndMix(benchmark::State& state)
             left[n] += y[0] * gainLeft;
             right[n] += y[1] * gainRight;
             position += increment;
-            if (position >= static_cast<double>(sampleFrames - 4))
-                position -= static_cast<double>(sampleFrames - 8);
+            if (position >= static_cast<double>(benchSampleFrames - 4))
+                position -= static_cast<double>(benchSampleFrames - 8);
         }
         benchmark::DoNotOptimize(left.data());
         benchmark::DoNotOptimize(right.data());
