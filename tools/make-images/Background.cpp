@@ -115,7 +115,7 @@ void drawTitleBar(juce::Graphics& g)
 
 void drawInformationPanel(juce::Graphics& g)
 {
-    const juce::Rectangle<float> panel(90.0f, 54.0f, 414.0f, 57.0f);
+    const juce::Rectangle<float> panel(90.0f, 53.0f, 414.0f, 55.0f);
     drawShadow(g, panel, 5.0f, 6, {0, 2}, 0.55f);
     g.setGradientFill(juce::ColourGradient(juce::Colour(0xff0b0d0f), 0.0f, panel.getY(),
                                            juce::Colour(0xff1d2227), 0.0f, panel.getBottom(), false));
@@ -159,8 +159,8 @@ void drawKnobSection(juce::Graphics& g, juce::Rectangle<float> plate, const juce
     g.fillRoundedRectangle(plate, 6.0f);
     drawBevel(g, plate, 6.0f, false, 0.9f);
 
-    const auto titleFont = font("DejaVu Sans", 8.5f, juce::Font::bold).withExtraKerningFactor(0.3f);
-    const auto titleArea = plate.withHeight(11.0f).translated(0.0f, 1.5f);
+    const auto titleFont = font("DejaVu Sans", 8.0f, juce::Font::bold).withExtraKerningFactor(0.3f);
+    const auto titleArea = plate.withHeight(9.0f).translated(0.0f, 0.5f);
     const float textWidth = titleFont.getStringWidthFloat(title) + 28.0f;
     g.setColour(brass.withAlpha(0.55f));
     const float lineY = titleArea.getCentreY();
@@ -238,8 +238,8 @@ juce::Image drawDefaultBackground()
     drawTitleBar(g);
     drawInformationPanel(g);
 
-    drawKnobSection(g, {62.0f, 113.0f, 294.0f, 64.0f}, "ENVELOPE");
-    drawKnobSection(g, {380.0f, 113.0f, 150.0f, 64.0f}, "OUTPUT");
+    drawKnobSection(g, {62.0f, 111.0f, 294.0f, 66.0f}, "ENVELOPE");
+    drawKnobSection(g, {380.0f, 111.0f, 150.0f, 66.0f}, "OUTPUT");
     for (const auto& knob : knobs)
         drawKnobWell(g, knob);
 
