@@ -146,10 +146,9 @@ void drawInformationPanel(juce::Graphics& g)
     g.fillRect(479.0f, 67.0f, 2.0f, 14.0f);
     g.fillRect(485.0f, 67.0f, 2.0f, 14.0f);
 
-    // The button's seat (24 x 22 at 471, 82).
-    const juce::Rectangle<float> seat(471.0f, 86.0f, 24.0f, 22.0f);
+    // The seat of the button (24 x 22 at 471, 82), around its 17 x 17 face.
     g.setColour(juce::Colours::black.withAlpha(0.6f));
-    g.fillRoundedRectangle(seat.withSizeKeepingCentre(21.0f, 21.0f).withY(84.0f), 3.0f);
+    g.fillRoundedRectangle({472.5f, 84.0f, 21.0f, 21.0f}, 3.0f);
 }
 
 void drawKnobSection(juce::Graphics& g, juce::Rectangle<float> plate, const juce::String& title)

@@ -73,7 +73,7 @@ void drawButtonFace(juce::Graphics& g, juce::Rectangle<float> face, bool pressed
     drawBevel(g, body, 2.5f, !pressed, 0.9f);
 
     // The exclamation mark: a tapered bar and a dot.
-    const float cx = face.getCentreX() + (pressed ? 0.0f : 0.0f);
+    const float cx = face.getCentreX();
     const float dy = pressed ? 0.5f : 0.0f;
     juce::Path mark;
     mark.startNewSubPath(cx - 1.6f, face.getY() + 3.5f + dy);

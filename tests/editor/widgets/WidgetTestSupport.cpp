@@ -46,30 +46,33 @@ juce::Image snapshotOf(juce::Component& component)
     return component.createComponentSnapshot(component.getLocalBounds(), true, 1.0f);
 }
 
-int countOpaqueRows(const juce::Image& image)
+namespace
 {
-    int rows = 0;
-    for (int y = 0; y < image.getHeight(); ++y)
-        for (int x = 0; x < image.getWidth(); ++x)
-            if (image.getPixelAt(x, y).getAlpha() != 0)
+// Lines (rows, or columns) in which any pixel is not fully transparent.
+int countOpaqueLines(const juce::Image& image, bool rows)
+{
+    const int lines = rows ? image.getHeight() : image.getWidth();
+    const int length = rows ? image.getWidth() : image.getHeight();
+    int count = 0;
+    for (int line = 0; line < lines; ++line)
+        for (int i = 0; i < length; ++i)
+            if ((rows ? image.getPixelAt(i, line) : image.getPixelAt(line, i)).getAlpha() != 0)
             {
-                ++rows;
+                ++count;
                 break;
             }
-    return rows;
+    return count;
+}
+} // namespace
+
+int countOpaqueRows(const juce::Image& image)
+{
+    return countOpaqueLines(image, true);
 }
 
 int countOpaqueColumns(const juce::Image& image)
 {
-    int columns = 0;
-    for (int x = 0; x < image.getWidth(); ++x)
-        for (int y = 0; y < image.getHeight(); ++y)
-            if (image.getPixelAt(x, y).getAlpha() != 0)
-            {
-                ++columns;
-                break;
-            }
-    return columns;
+    return countOpaqueLines(image, false);
 }
 
 bool isFullyTransparent(const juce::Image& image)
