@@ -103,6 +103,7 @@ private:
     // The answer, or empty when the request was abandoned.
     juce::String waitForAnswer(const std::shared_ptr<CPendingAnswer>& request);
     void renderIntoBuses(juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi);
+    void clearUnfilledChannels(juce::AudioBuffer<float>& buffer);
     void followHostTempo();
 
     MInstrument instrument;
