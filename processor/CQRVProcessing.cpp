@@ -16,6 +16,7 @@ void CQRV::prepareToPlay(double sampleRate, int samplesPerBlock)
     // No host runs this low; the engine and the effects keep the rate they have.
     if (!(sampleRate >= MEffectsRack::lowestSampleRate))
         return;
+    std::lock_guard<std::mutex> lock(requestLock);
     hostSampleRate = sampleRate;
     // A pending job re-applies the rate once its instrument exists.
     if (!hasPendingJobs())
