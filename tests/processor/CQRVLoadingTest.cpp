@@ -39,6 +39,20 @@ protected:
         return true;
     }
 
+    // The state of a processor that loaded the file at path and then had its settings edited.
+    static juce::MemoryBlock savedState(const std::string& path,
+                                        const std::function<void(MInstrument&)>& edit)
+    {
+        auto source = makeProcessor();
+        source->loadInstrument(-1, path, {}, false);
+        EXPECT_TRUE(waitUntilIdle(*source));
+        EXPECT_TRUE(source->didLoadSucceed());
+        edit(source->getInstrument());
+        juce::MemoryBlock state;
+        source->getStateInformation(state);
+        return state;
+    }
+
     TestTempFolder folder;
     std::vector<std::string> paths;
 };
@@ -203,18 +217,14 @@ TEST_F(CQRVLoading, HostValuesSentWhileAStateLoadsWinOverTheState)
 {
     const auto path = folder.path("Prompting.wud");
     ASSERT_TRUE(writeTestFile(path, writeTestInstrument(makePromptingTestInstrument("P", 2))));
-    juce::MemoryBlock state;
-    {
-        auto source = makeProcessor();
-        source->loadInstrument(-1, path, {}, false);
-        ASSERT_TRUE(waitUntilIdle(*source));
-        auto& instrument = source->getInstrument();
-        ASSERT_EQ(instrument.getNumGroups(), 2);
-        instrument.params.gain = -7.0f;
-        instrument.getGroup(0)->params.tune = 3.0f;
-        instrument.getGroup(1)->params.pan = -0.5f;
-        source->getStateInformation(state);
-    }
+    const auto state = savedState(path,
+                                  [](MInstrument& instrument)
+                                  {
+                                      ASSERT_EQ(instrument.getNumGroups(), 2);
+                                      instrument.params.gain = -7.0f;
+                                      instrument.getGroup(0)->params.tune = 3.0f;
+                                      instrument.getGroup(1)->params.pan = -0.5f;
+                                  });
 
     auto targetHandle = makeProcessor();
     CQRV& target = *targetHandle;
@@ -246,14 +256,7 @@ TEST_F(CQRVLoading, AStateNamingAnInstrumentWhoseLoadFailedLoadsItOnceMended)
     const auto path = folder.path("Mended.wud");
     const auto good = writeTestInstrument(makeProcessorTestInstrument("Mended", 2));
     ASSERT_TRUE(writeTestFile(path, good));
-    juce::MemoryBlock state;
-    {
-        auto source = makeProcessor();
-        source->loadInstrument(-1, path, {}, false);
-        ASSERT_TRUE(waitUntilIdle(*source));
-        source->getInstrument().params.gain = -7.0f;
-        source->getStateInformation(state);
-    }
+    const auto state = savedState(path, [](MInstrument& instrument) { instrument.params.gain = -7.0f; });
 
     auto targetHandle = makeProcessor();
     CQRV& target = *targetHandle;
