@@ -16,6 +16,7 @@
 #include <memory>
 
 class CPendingAnswer;
+class CQRVEngineParameter;
 
 class CQRV : public juce::AudioProcessor, public juce::ListBoxModel, public WUDDelegate
 {
@@ -79,6 +80,10 @@ public:
     void clearMeters();
     CMidiMirror& getMidiMirror() { return midiMirror; }
 
+    // A host parameter changed: applied at once, or held while a load or restore is pending and
+    // applied when the last pending job ends, over the settings it restored. Any thread.
+    void hostValueChanged(CQRVEngineParameter& parameter);
+
     MInstrument& getInstrument() { return instrument; }
     // Has an open editor re-read its controls, later, on the message thread. Safe from any thread.
     void requestEditorRefresh() { editorRefresh.request(); }
@@ -96,6 +101,8 @@ private:
     void restoreState(const juce::MemoryBlock& rest);
     juce::uint64 noteJobQueued(const juce::String& path, const juce::MemoryBlock& rest);
     void noteJobFinished(juce::uint64 job);
+    void applyHeldHostValues();
+    void dropHeldHostValues();
     void instrumentLoaded(const juce::String& path);
     void locateMissingSample(const juce::String& path, const std::shared_ptr<CPendingAnswer>& request);
     // Makes a request that the destructor can abandon; false, and abandoned, once shutting down.
@@ -103,6 +110,7 @@ private:
     // The answer, or empty when the request was abandoned.
     juce::String waitForAnswer(const std::shared_ptr<CPendingAnswer>& request);
     void renderIntoBuses(juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi);
+    void clearUnfilledChannels(juce::AudioBuffer<float>& buffer);
     void followHostTempo();
 
     MInstrument instrument;
@@ -130,11 +138,20 @@ private:
     std::atomic<bool> shuttingDown{false};
     // The newest queued load or restore, so that a state saved before it runs names what it will
     // produce. Jobs count up as they are queued and as they finish; the pool runs them in order.
+    // Also held while a job's end or prepareToPlay applies the host's rate, so that the two never
+    // rebuild the rate's buffers at once and neither misses the other's rate.
     std::mutex requestLock;
     juce::String pendingPath;
     juce::MemoryBlock pendingRest;
     std::atomic<juce::uint64> jobsQueued{0};
     std::atomic<juce::uint64> jobsFinished{0};
+    // The newest queued load: while it has not finished, requestedPath is on its way.
+    std::atomic<juce::uint64> lastLoadJob{0};
+
+    // Every host parameter, for the held values; complete once parametersBuilt is set (the first
+    // load may end while the constructor still builds the tree).
+    std::vector<CQRVEngineParameter*> engineParameters;
+    std::atomic<bool> parametersBuilt{false};
 
     std::mutex pendingLock;
     std::shared_ptr<CPendingAnswer> pendingAnswer;

@@ -41,6 +41,8 @@ juce::uint64 CQRV::noteJobQueued(const juce::String& path, const juce::MemoryBlo
     pendingPath = path;
     // replaceAll, not assignment: copying an empty block hands memcpy a null pointer.
     pendingRest.replaceAll(rest.getData(), rest.getSize());
+    // Host values sent before this job are older than the settings it brings.
+    dropHeldHostValues();
     return ++jobsQueued;
 }
 
@@ -49,11 +51,15 @@ void CQRV::noteJobFinished(juce::uint64 job)
     {
         std::lock_guard<std::mutex> lock(requestLock);
         jobsFinished = job;
+        // A rate the host set while this job was queued or running, which prepareToPlay only
+        // recorded.
+        const auto rate = static_cast<float>(hostSampleRate.load());
+        if (instrument.getSampleRate() != rate)
+            instrument.setSampleRate(rate);
     }
-    // A rate the host set while this job was queued or running, which prepareToPlay only recorded.
-    const auto rate = static_cast<float>(hostSampleRate.load());
-    if (instrument.getSampleRate() != rate)
-        instrument.setSampleRate(rate);
+    // Host values sent while jobs were pending were sent after their settings: they win.
+    if (!hasPendingJobs())
+        applyHeldHostValues();
 }
 
 void CQRV::loadInstrument(int index, juce::String path, juce::MemoryBlock state, bool restore)
@@ -75,7 +81,12 @@ void CQRV::loadInstrument(int index, juce::String path, juce::MemoryBlock state,
             path = instrumentPaths[index];
     }
 
-    if (path.isEmpty() || path == requestedPath.get())
+    // Asking again for the requested path does nothing, even after its load failed; but a state
+    // lays its settings only over the instrument it names, so it loads a path whose last load
+    // failed again.
+    const bool requestedLoadRunning = jobsFinished.load() < lastLoadJob.load();
+    const bool requestedIsThere = requestedLoadRunning || loadSucceeded.load();
+    if (path.isEmpty() || (path == requestedPath.get() && (!restore || requestedIsThere)))
     {
         if (restore && state.getSize() > 0)
         {
@@ -83,7 +94,11 @@ void CQRV::loadInstrument(int index, juce::String path, juce::MemoryBlock state,
             loadPool.addJob(new CQRVJob("restore state",
                                         [this, job, rest = std::move(state)]
                                         {
+                                            // The group records and their zones are rewritten:
+                                            // the audio thread stays out, as during a load.
+                                            suspendProcessing(true);
                                             restoreState(rest);
+                                            suspendProcessing(false);
                                             noteJobFinished(job);
                                         }),
                             true);
@@ -96,6 +111,7 @@ void CQRV::loadInstrument(int index, juce::String path, juce::MemoryBlock state,
     isLoading = true;
     requestedPath.exchange(path);
     const auto job = noteJobQueued(path, state);
+    lastLoadJob = job;
 
     if (auto* hooks = getEditorHooks())
     {

@@ -12,6 +12,8 @@ struct CRenderResult
     // The peak of 1-based output pair `pair` from the final levels line, or -1 when absent.
     double peak(int pair) const;
     double rms(int pair) const;
+    // The peak over all channels of 1-based output bus `bus` from the buses line (--bus), or -1.
+    double busPeak(int bus) const;
 };
 
 class CRenderHost

@@ -18,12 +18,21 @@ juce::String CRenderOptions::usage()
            "      --param ID=V         set a parameter (id or name) to normalised value V (repeatable)\n"
            "      --param-text ID=T    set a parameter from text in its own units, e.g. Gain=-60 "
            "(repeatable)\n"
-           "      --pairs 1,2          write only these output pairs (all 16 by default)\n"
+           "      --pairs 1,2          write only these output pairs (all 16 by default); a pair is its\n"
+           "                           bus's first two channels, silence where the bus has none\n"
+           "      --params-before-preroll\n"
+           "                           set the parameters before the pre-roll, as a host restoring a\n"
+           "                           project does while the plug-in still loads\n"
+           "      --bus N=LAYOUT       give output bus N (from 1) the layout mono, stereo, 5.1 or disabled\n"
+           "                           (repeatable)\n"
+           "      --bus-change-at S    apply the --bus layouts S seconds into the render, releasing and\n"
+           "                           preparing the plug-in around it as a host does (0: before it)\n"
            "      --preroll S          before rendering, run the message loop and silent blocks for S "
            "seconds,\n"
            "                           so that an instrument the plug-in loads in the background is ready\n"
            "  State, program, pre-roll and parameters are applied in that order, before the render.\n"
-           "  The last line printed gives the peak and RMS level of each written pair.\n";
+           "  The last line printed gives the peak and RMS level of each written pair; with --bus, the\n"
+           "  line before it gives those of each bus over all its channels, from the layout change on.\n";
 }
 
 namespace
@@ -53,6 +62,8 @@ juce::String CRenderOptions::parse(const juce::StringArray& arguments)
         juce::String value;
         if (argument == "--info")
             info = true;
+        else if (argument == "--params-before-preroll")
+            paramsBeforePreroll = true;
         else if (!argument.startsWith("--"))
         {
             if (bundle.isNotEmpty())
@@ -100,6 +111,18 @@ juce::String CRenderOptions::parse(const juce::StringArray& arguments)
             if (!splitAssignment(value, textParams))
                 return "a parameter is ID=TEXT, not " + value;
         }
+        else if (argument == "--bus")
+        {
+            const int equals = value.indexOfChar('=');
+            const int bus = value.substring(0, equals).getIntValue();
+            const juce::String layout = value.substring(equals + 1);
+            if (equals <= 0 || bus < 1 ||
+                !juce::StringArray{"mono", "stereo", "5.1", "disabled"}.contains(layout))
+                return "a bus layout is N=mono, stereo, 5.1 or disabled, not " + value;
+            busLayouts.add({bus, layout});
+        }
+        else if (argument == "--bus-change-at")
+            busChangeAt = value.getDoubleValue();
         else if (argument == "--pairs")
         {
             juce::StringArray fields;
@@ -126,7 +149,8 @@ juce::String CRenderOptions::parse(const juce::StringArray& arguments)
         return "sample rate out of range";
     if (blockSize < 1 || blockSize > 65536)
         return "block size out of range";
-    if (!(seconds > 0.0 && seconds <= 3600.0) || !(preroll >= 0.0 && preroll <= 600.0))
+    if (!(seconds > 0.0 && seconds <= 3600.0) || !(preroll >= 0.0 && preroll <= 600.0) ||
+        !(busChangeAt >= 0.0 && busChangeAt <= seconds))
         return "length out of range";
     if (channel < 1 || channel > 16)
         return "MIDI channel out of range";
