@@ -4,6 +4,7 @@
 // ones on request, with the loop unrolled and its end crossfaded into the frames before its start.
 #pragma once
 
+#include "MSampleWindow.h"
 #include "MSoundFile.h"
 #include "MZoneParams.h"
 
@@ -75,6 +76,8 @@ public:
     const std::int16_t* getShortData() const { return shortData.get(); }
     const float* getFloatData() const { return floatData.get(); }
     std::uint64_t getDataFrames() const { return dataFrames; }
+    // The same data as the voices read it.
+    MSampleWindow getWindow() const;
 
     MZoneParams params{};
     float attackCoef = 0.0f; // per sample
@@ -110,26 +113,12 @@ private:
     float crossfadeFrames[2 * crossfadeLength] = {};
 };
 
+inline MSampleWindow MZone::getWindow() const
+{
+    return MSampleWindow{shortData.get(), floatData.get(), dataFrames, mono};
+}
+
 inline void MZone::getFrame(std::int64_t index, float& left, float& right) const
 {
-    constexpr float shortScale = 1.0f / 32768.0f;
-    if (dataFrames == 0)
-    {
-        left = right = 0.0f;
-        return;
-    }
-    // Unsigned, so that a negative index also lands on the last frame.
-    std::uint64_t i = static_cast<std::uint64_t>(index);
-    if (i > dataFrames - 1)
-        i = dataFrames - 1;
-    if (shortData != nullptr)
-    {
-        left = static_cast<float>(shortData[mono ? i : 2 * i]) * shortScale;
-        right = mono ? left : static_cast<float>(shortData[2 * i + 1]) * shortScale;
-    }
-    else
-    {
-        left = floatData[mono ? i : 2 * i];
-        right = mono ? left : floatData[2 * i + 1];
-    }
+    getWindow().getFrame(index, left, right);
 }
