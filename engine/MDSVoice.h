@@ -33,8 +33,8 @@ public:
 
 private:
     template <int Kind> void renderRunWith(float* left, float* right, int count, const MVoiceRun& run);
-    // The frame at the stream's position, interpolated.
-    template <int Kind> void streamFrame(float& left, float& right);
+    // The frame at the voice's position (which the stream follows), interpolated.
+    template <int Kind> void streamFrame(double position, float& left, float& right);
 
     MChunkStream stream;
     bool fromMemory = false;       // the note's zone holds its whole sample in memory

@@ -7,6 +7,7 @@
 #include "MInstrument.h"
 #include "MVoice.h"
 #include "MZone.h"
+#include "WUDPlayPosition.h"
 #include "WUDTables.h"
 
 #include <cmath>
@@ -17,15 +18,7 @@
 
 QRV_ALWAYS_INLINE double MVoice::advance(double from, double by) const
 {
-    double next = from + by;
-    if (looping && next >= loopEndFrame)
-    {
-        next = loopStartFrame + (next - loopEndFrame);
-        // An increment longer than the loop wraps as often as it needs.
-        if (next >= loopEndFrame)
-            next = loopStartFrame + std::fmod(next - loopStartFrame, loopEndFrame - loopStartFrame);
-    }
-    return next;
+    return WUDAdvancePosition(from, by, looping, loopStartFrame, loopEndFrame);
 }
 
 // The run keeps the voice's state in locals, so that the per-sample chains (position, envelope)

@@ -176,7 +176,29 @@ bool MZone::preloadStart()
         std::fill_n(floatData.get(), frames * channels(), 0.0f);
         readChunk(params.start, floatData.get());
     }
+    readFrameBeforeStart();
     return true;
+}
+
+void MZone::readFrameBeforeStart()
+{
+    beforeStart[0] = beforeStart[1] = 0.0f;
+    if (params.start == 0 || params.start > static_cast<std::uint64_t>(source->getNumFrames()))
+        return;
+    source->reopen();
+    source->seek(static_cast<std::int64_t>(params.start - 1));
+    float frame[2] = {};
+    std::int16_t shorts[2] = {};
+    // In the zone's own format, so that it converts as the whole sample's frame would.
+    if (sixteenBit ? readFrames(shorts, 1, 0) == 1 : readFrames(frame, 1, 0) == 1)
+    {
+        if (sixteenBit)
+            for (int c = 0; c < 2; ++c)
+                frame[c] = static_cast<float>(shorts[c]) * (1.0f / 32768.0f);
+        beforeStart[0] = frame[0];
+        beforeStart[1] = mono ? frame[0] : frame[1];
+    }
+    source->close();
 }
 
 std::int64_t MZone::readFrames(std::int16_t* buffer, std::int64_t frames, std::int64_t offsetFrames)

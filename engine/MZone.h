@@ -63,6 +63,14 @@ public:
     // sample on both sides. Silence when there is no data.
     void getFrame(std::int64_t index, float& left, float& right) const;
 
+    // The frame before the start frame, which a streamed note interpolates from as a voice
+    // playing the whole sample does; silence at frame 0 and until a preload has read it.
+    void getFrameBeforeStart(float& left, float& right) const
+    {
+        left = beforeStart[0];
+        right = beforeStart[1];
+    }
+
     MSoundFile* getSoundFile() const { return source.get(); }
     bool isLoaded() const { return loaded; }
     bool isMono() const { return mono; }
@@ -92,6 +100,7 @@ private:
     template <typename Sample>
     void crossfadeInto(Sample* buffer, std::int64_t offsetFrames, std::int64_t count);
     void readCrossfadeFrames();
+    void readFrameBeforeStart();
     // Replaces the sample data by a zeroed area of the given frames; false, with the zone unloaded
     // and its source closed, when it cannot be had.
     bool allocateData(std::uint64_t frames);
@@ -108,6 +117,7 @@ private:
     std::unique_ptr<std::int16_t[]> shortData;
     std::uint64_t dataFrames = 0; // frames the in-memory data holds
     float crossfadeFrames[2 * crossfadeLength] = {};
+    float beforeStart[2] = {}; // left, right (a mono zone's sample on both)
 };
 
 inline void MZone::getFrame(std::int64_t index, float& left, float& right) const

@@ -7,8 +7,10 @@
 #include "TestZones.h"
 #include "WUDStreamingThread.h"
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cmath>
 #include <functional>
 #include <gtest/gtest.h>
 #include <memory>
@@ -154,6 +156,97 @@ TEST(MDSVoiceTest, AStreamedZoneSoundsExactlyAsTheSameZoneInMemory)
         const auto expected = playNote(inMemory, c.key, samples);
         const auto heard = playNote(streamed, c.key, samples);
         EXPECT_EQ(firstDifference(heard, expected), -1);
+        EXPECT_EQ(underruns(streamed), 0u);
+    }
+}
+
+namespace
+{
+// A tone of period 100 frames with a few partials: every frame past a loop end (and before a loop
+// start) that a whole sample holds equals the frame the unrolled stream holds there, so the
+// in-memory voice's interpolation across a loop's seam reads the same four frames as the
+// streamed one, and a crossfade blends equal frames.
+constexpr std::int64_t tonePeriod = 100;
+constexpr std::int64_t toneFrames = 30000;
+
+float toneValue(std::int64_t frame, int channel)
+{
+    const double phase = 2.0 * M_PI * static_cast<double>(frame % tonePeriod) / tonePeriod;
+    return static_cast<float>(0.6 * std::sin(phase + channel) + 0.25 * std::sin(3.0 * phase) +
+                              0.1 * std::cos(7.0 * phase + 0.5 * channel));
+}
+
+float largestDifference(const std::vector<float>& a, const std::vector<float>& b)
+{
+    if (a.size() != b.size())
+        return 1.0f;
+    float largest = 0.0f;
+    for (std::size_t i = 0; i < a.size(); ++i)
+        largest = std::max(largest, std::abs(a[i] - b[i]));
+    return largest;
+}
+} // namespace
+
+// At pitches whose positions single precision cannot hold (fractions that come within a hair of
+// the next frame), across chunk edges, loop seams and crossfades, from a start frame inside the
+// sample and from note-ons inside a block: what double against single precision explains.
+TEST(MDSVoiceTest, AStreamedNoteEqualsTheInMemoryNoteAtEveryPitch)
+{
+    struct Case
+    {
+        const char* name;
+        std::int32_t chunk;
+        int key; // root key 60; the names give the semitones from it
+        int channels;
+        bool sixteenBit;
+        ZoneShape shape;
+        int sampleRate;
+    };
+    const Case cases[] = {
+        {"plain, +1", 1024, 61, 2, false, {}, 44100},
+        {"plain from 1500, -1, mono 16-bit", 1000, 59, 1, true, {false, 0, 0, false, 1500}, 44100},
+        {"long loop, +1, 16-bit", 4096, 61, 2, true, {true, 5000, 25000}, 44100},
+        {"short crossfaded loop, +13", 1024, 73, 2, false, {true, 5000, 5300, true}, 44100},
+        {"crossfaded loop from 300, mono", 256, 66, 1, false, {true, 4100, 4400, true, 300}, 44100},
+        {"48 kHz sample, -6, 16-bit", 1000, 54, 2, true, {true, 9000, 19000}, 48000},
+        {"+24 over a 100-frame loop", 1024, 84, 2, true, {true, 4000, 4100}, 44100},
+        {"-13 from 2500", 1024, 47, 2, false, {true, 6000, 7000, false, 2500}, 44100},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        TestZoneFactory factory;
+        MInstrument streamed;
+        MInstrument inMemory;
+        for (MInstrument* instrument : {&streamed, &inMemory})
+            instrument->params.interpolation = WUDInterpolationHigh;
+        prepareStreamingInstrument(streamed, c.chunk, c.sixteenBit);
+        prepareTestInstrument(inMemory, c.sixteenBit);
+        std::vector<float> tone(static_cast<std::size_t>(toneFrames * c.channels));
+        for (std::int64_t f = 0; f < toneFrames; ++f)
+            for (int ch = 0; ch < c.channels; ++ch)
+                tone[static_cast<std::size_t>(f * c.channels + ch)] = toneValue(f, ch);
+        for (MInstrument* instrument : {&streamed, &inMemory})
+        {
+            MZone* zone = factory.make(*instrument, tone, c.channels, c.sampleRate);
+            ASSERT_NE(zone, nullptr);
+            zone->params.end = toneFrames - 4; // frames past the end to interpolate toward
+            MZoneParams& p = zone->params;
+            p.start = c.shape.start;
+            p.playMode = c.shape.loop ? WUDPlayModeLoop : WUDPlayModeNormal;
+            p.loopStart = c.shape.loop ? c.shape.loopStart : 0;
+            p.loopEnd = c.shape.loop ? c.shape.loopEnd : p.end;
+            p.loopCrossfade = c.shape.crossfade ? 1 : 0;
+            zone->clampLoopPoints();
+            instrument->getGroup(0)->addZone(zone);
+        }
+        // A note at the block start, and one a block later that starts 37 frames into it.
+        const std::vector<Note> notes{{c.key, 0}, {c.key + 5, block + 37}};
+        const int samples = 20000;
+        const auto expected = playNotes(inMemory, notes, samples);
+        const auto heard = playNotes(streamed, notes, samples);
+        EXPECT_LE(largestDifference(heard, expected), 1e-6f);
+        EXPECT_GT(*std::max_element(heard.begin(), heard.end()), 0.1f);
         EXPECT_EQ(underruns(streamed), 0u);
     }
 }
