@@ -1,12 +1,15 @@
 #include "MChunkStream.h"
 
+#include "MInstrument.h"
 #include "MSoundFile.h"
 #include "MZone.h"
 #include "WUDStreamingThread.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <new>
+#include <thread>
 #include <type_traits>
 
 namespace
@@ -143,7 +146,7 @@ const void* MChunkStream::chunkData(std::int64_t chunkIndex)
         const std::uint64_t t = tag(noteGeneration, chunkIndex);
         // Filled equal to what this thread asked for means the streaming thread has finished with
         // the buffer and will not touch it again until the next request.
-        if (asked[b] != t || filled[b].load(std::memory_order_acquire) != t)
+        if (asked[b] != t || (filled[b].load(std::memory_order_acquire) != t && !waitForFill(b, t)))
             return nullptr;
         data = sixteenBit ? static_cast<const void*>(shortBuffers[b].get())
                           : static_cast<const void*>(floatBuffers[b].get());
@@ -151,6 +154,36 @@ const void* MChunkStream::chunkData(std::int64_t chunkIndex)
     if (chunkIndex == chunk)
         current = data;
     return data;
+}
+
+bool MChunkStream::waitForFill(int b, std::uint64_t t)
+{
+    // Only offline: nobody listens, and the render must hold every frame. The thread is woken
+    // again now and then, in case a wake-up was dropped or a pass skipped this instrument.
+    constexpr auto poll = std::chrono::microseconds(50);
+    constexpr auto rewake = std::chrono::milliseconds(2);
+    // A read that takes longer than this is not coming (no streaming thread); the chunk is then
+    // an underrun, as in real time.
+    constexpr auto longest = std::chrono::seconds(10);
+    const MInstrument* owner = zone->instrument;
+    if (owner == nullptr || !owner->mayWaitForChunks())
+        return false;
+    const auto begun = std::chrono::steady_clock::now();
+    auto woken = begun;
+    WUDWakeThread();
+    while (filled[b].load(std::memory_order_acquire) != t)
+    {
+        std::this_thread::sleep_for(poll);
+        const auto now = std::chrono::steady_clock::now();
+        if (!owner->mayWaitForChunks() || now - begun > longest)
+            return false;
+        if (now - woken > rewake)
+        {
+            WUDWakeThread();
+            woken = now;
+        }
+    }
+    return true;
 }
 
 void MChunkStream::frameOf(const void* data, std::int64_t index, float& left, float& right) const
@@ -185,6 +218,8 @@ bool MChunkStream::chunkFrame(std::int64_t chunkIndex, std::int64_t index, float
         {
             underrunChunk = chunkIndex;
             ++underruns;
+            if (zone->instrument != nullptr)
+                zone->instrument->countStreamUnderrun();
         }
         return false;
     }

@@ -8,7 +8,8 @@
 // while its filled tag equals the wanted one; the streaming thread writes a buffer only while they
 // differ, and publishes the read only if the request is still the current one. A chunk that is not
 // filled when the voice needs it plays as silence (an underrun), never as stale data, and since
-// every request names its chunk, the stream stays in order after an underrun.
+// every request names its chunk, the stream stays in order after an underrun. Only when the host
+// renders offline does the audio thread wait for a late chunk (MInstrument::mayWaitForChunks).
 #pragma once
 
 #include "WUDPlayPosition.h"
@@ -91,6 +92,9 @@ private:
     void frameOf(const void* data, std::int64_t index, float& left, float& right) const;
     void ask(std::int64_t chunkIndex, bool& asked);
     void crossChunks();
+    // Offline, waits until the streaming thread has filled buffer b with tag t; false when it
+    // may not wait or the read does not come.
+    bool waitForFill(int b, std::uint64_t t);
     std::int64_t wrappedFrames(double from, double by, double to) const;
 
     // Streaming-thread helpers.

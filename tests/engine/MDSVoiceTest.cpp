@@ -6,6 +6,7 @@
 #include "TestTempFolder.h"
 #include "TestZones.h"
 #include "WUDStreamingThread.h"
+#include "WUDThreadClient.h"
 
 #include <algorithm>
 #include <atomic>
@@ -68,8 +69,10 @@ struct Note
 };
 
 // The first output pair of notes played over samples samples, interleaved. Between blocks the
-// streaming thread is given the time to finish every read, so no underrun can happen.
-std::vector<float> playNotes(MInstrument& instrument, const std::vector<Note>& notes, int samples)
+// streaming thread is given the time to finish every read, so no underrun can happen, unless
+// the blocks are to follow each other as fast as they render.
+std::vector<float> playNotes(MInstrument& instrument, const std::vector<Note>& notes, int samples,
+                             bool waitBetweenBlocks = true)
 {
     std::vector<float> out;
     for (int done = 0; done < samples; done += block)
@@ -83,7 +86,10 @@ std::vector<float> playNotes(MInstrument& instrument, const std::vector<Note>& n
             out.push_back(pair[0][static_cast<std::size_t>(i)]);
             out.push_back(pair[1][static_cast<std::size_t>(i)]);
         }
-        EXPECT_TRUE(waitForStreams(instrument)) << "the streaming thread did not serve";
+        if (waitBetweenBlocks)
+        {
+            EXPECT_TRUE(waitForStreams(instrument)) << "the streaming thread did not serve";
+        }
     }
     return out;
 }
@@ -176,6 +182,30 @@ float toneValue(std::int64_t frame, int channel)
                               0.1 * std::cos(7.0 * phase + 0.5 * channel));
 }
 
+// A zone of the tone over every key, shaped as given, in the instrument's first group; its end
+// leaves frames after it to interpolate toward.
+MZone* addToneZone(MInstrument& instrument, TestZoneFactory& factory, const ZoneShape& shape, int channels,
+                   int sampleRate = 44100)
+{
+    std::vector<float> tone(static_cast<std::size_t>(toneFrames * channels));
+    for (std::int64_t f = 0; f < toneFrames; ++f)
+        for (int c = 0; c < channels; ++c)
+            tone[static_cast<std::size_t>(f * channels + c)] = toneValue(f, c);
+    MZone* zone = factory.make(instrument, tone, channels, sampleRate);
+    if (zone == nullptr)
+        return nullptr;
+    MZoneParams& p = zone->params;
+    p.end = toneFrames - 4;
+    p.start = shape.start;
+    p.playMode = shape.loop ? WUDPlayModeLoop : WUDPlayModeNormal;
+    p.loopStart = shape.loop ? shape.loopStart : 0;
+    p.loopEnd = shape.loop ? shape.loopEnd : p.end;
+    p.loopCrossfade = shape.crossfade ? 1 : 0;
+    zone->clampLoopPoints();
+    instrument.getGroup(0)->addZone(zone);
+    return zone;
+}
+
 float largestDifference(const std::vector<float>& a, const std::vector<float>& b)
 {
     if (a.size() != b.size())
@@ -222,24 +252,8 @@ TEST(MDSVoiceTest, AStreamedNoteEqualsTheInMemoryNoteAtEveryPitch)
             instrument->params.interpolation = WUDInterpolationHigh;
         prepareStreamingInstrument(streamed, c.chunk, c.sixteenBit);
         prepareTestInstrument(inMemory, c.sixteenBit);
-        std::vector<float> tone(static_cast<std::size_t>(toneFrames * c.channels));
-        for (std::int64_t f = 0; f < toneFrames; ++f)
-            for (int ch = 0; ch < c.channels; ++ch)
-                tone[static_cast<std::size_t>(f * c.channels + ch)] = toneValue(f, ch);
-        for (MInstrument* instrument : {&streamed, &inMemory})
-        {
-            MZone* zone = factory.make(*instrument, tone, c.channels, c.sampleRate);
-            ASSERT_NE(zone, nullptr);
-            zone->params.end = toneFrames - 4; // frames past the end to interpolate toward
-            MZoneParams& p = zone->params;
-            p.start = c.shape.start;
-            p.playMode = c.shape.loop ? WUDPlayModeLoop : WUDPlayModeNormal;
-            p.loopStart = c.shape.loop ? c.shape.loopStart : 0;
-            p.loopEnd = c.shape.loop ? c.shape.loopEnd : p.end;
-            p.loopCrossfade = c.shape.crossfade ? 1 : 0;
-            zone->clampLoopPoints();
-            instrument->getGroup(0)->addZone(zone);
-        }
+        ASSERT_NE(addToneZone(streamed, factory, c.shape, c.channels, c.sampleRate), nullptr);
+        ASSERT_NE(addToneZone(inMemory, factory, c.shape, c.channels, c.sampleRate), nullptr);
         // A note at the block start, and one a block later that starts 37 frames into it.
         const std::vector<Note> notes{{c.key, 0}, {c.key + 5, block + 37}};
         const int samples = 20000;
@@ -378,6 +392,142 @@ TEST(MDSVoiceThreads, ALoadInProgressKeepsTheStreamingThreadAway)
     EXPECT_TRUE(voice->hasPendingReads()) << "served during a load";
     instrument.endLoad();
     EXPECT_TRUE(waitForStreams(instrument));
+}
+
+namespace
+{
+// A client of the streaming thread that makes each of its passes slow, as a busy disk would.
+struct SlowPasses : WUDThreadClient
+{
+    explicit SlowPasses(std::chrono::microseconds pause) : pause(pause) { WUDAddThreadClient(this); }
+    ~SlowPasses() { WUDRemoveThreadClient(this); }
+    void service() override { std::this_thread::sleep_for(pause); }
+    const std::chrono::microseconds pause;
+};
+
+// Notes on many keys at once, some starting inside a block.
+std::vector<Note> chord(int notes)
+{
+    std::vector<Note> chord;
+    for (int n = 0; n < notes; ++n)
+        chord.push_back({48 + n, (n % 3) * 29});
+    return chord;
+}
+} // namespace
+
+TEST(MDSVoiceThreads, AnOfflineRenderWaitsForLateChunksAndSoundsAsInMemory)
+{
+    constexpr int notes = 16;
+    constexpr int samples = 24 * MInstrument::minChunkFrames;
+    const ZoneShape loop{true, 5000, 12000};
+    TestZoneFactory factory;
+    MInstrument inMemory;
+    prepareTestInstrument(inMemory, true);
+    ASSERT_NE(addToneZone(inMemory, factory, loop, 2), nullptr);
+    const auto expected = playNotes(inMemory, chord(notes), samples);
+
+    SlowPasses slow(std::chrono::microseconds(1500));
+    std::vector<float> runs[2];
+    for (auto& heard : runs)
+    {
+        MInstrument streamed;
+        prepareStreamingInstrument(streamed, MInstrument::minChunkFrames, true);
+        ASSERT_NE(addToneZone(streamed, factory, loop, 2), nullptr);
+        streamed.setNonRealtime(true);
+        heard = playNotes(streamed, chord(notes), samples, false);
+        EXPECT_EQ(streamed.getStreamUnderruns(), 0u);
+        EXPECT_EQ(underruns(streamed), 0u);
+    }
+    EXPECT_EQ(firstDifference(runs[0], runs[1]), -1) << "two offline renders differ";
+    EXPECT_LE(largestDifference(runs[0], expected), 1e-5f);
+}
+
+TEST(MDSVoiceThreads, InRealTimeALateChunkPlaysSilenceAndIsCounted)
+{
+    constexpr int samples = 24 * MInstrument::minChunkFrames;
+    const ZoneShape loop{true, 5000, 12000};
+    TestZoneFactory factory;
+    MInstrument inMemory;
+    MInstrument streamed;
+    prepareTestInstrument(inMemory, true);
+    prepareStreamingInstrument(streamed, MInstrument::minChunkFrames, true);
+    ASSERT_NE(addToneZone(inMemory, factory, loop, 2), nullptr);
+    ASSERT_NE(addToneZone(streamed, factory, loop, 2), nullptr);
+    const auto expected = playNote(inMemory, 62, samples);
+    std::vector<float> heard;
+    {
+        SlowPasses slow(std::chrono::milliseconds(20));
+        heard = playNotes(streamed, {{62, 0}}, samples, false);
+    }
+    // Every sample is the note's, or silence, or (within the interpolation's reach of a silent
+    // frame) the note with some of its taps silent; never a frame of another chunk.
+    ASSERT_EQ(heard.size(), expected.size());
+    std::vector<std::size_t> silentAt;
+    for (std::size_t i = 0; i < heard.size(); ++i)
+        if (heard[i] == 0.0f && expected[i] != 0.0f)
+            silentAt.push_back(i);
+    const std::size_t silent = silentAt.size();
+    constexpr std::size_t reach = 2 * 3; // three stereo frames
+    for (std::size_t i = 0; i < heard.size(); ++i)
+    {
+        if (std::abs(heard[i] - expected[i]) <= 1e-6f || heard[i] == 0.0f)
+            continue;
+        const auto next = std::lower_bound(silentAt.begin(), silentAt.end(), i > reach ? i - reach : 0);
+        ASSERT_TRUE(next != silentAt.end() && *next <= i + reach) << "sample " << i << " is stale";
+    }
+    EXPECT_GT(silent, 0u);
+    EXPECT_GT(streamed.getStreamUnderruns(), 0u);
+    EXPECT_EQ(streamed.getStreamUnderruns(), underruns(streamed));
+}
+
+// A load that starts while an offline block waits for a chunk (the streaming thread is stuck)
+// ends the wait: the load needs the block to end, and the thread will not serve the instrument
+// while the load holds it.
+TEST(MDSVoiceThreads, AnOfflineWaitGivesWayToALoad)
+{
+    TestZoneFactory factory;
+    MInstrument streamed;
+    prepareStreamingInstrument(streamed, MInstrument::minChunkFrames, true);
+    ASSERT_NE(addToneZone(streamed, factory, ZoneShape{}, 2), nullptr);
+    streamed.setNonRealtime(true);
+    streamed.addMidiEvent(0x90, 0, 60, 100, 0);
+    renderTestBlock(streamed, 2, block);
+    ASSERT_TRUE(waitForStreams(streamed)); // chunks 1 and 2
+
+    std::atomic<bool> stuck{true};
+    struct StuckPass : WUDThreadClient
+    {
+        std::atomic<bool>* stuck = nullptr;
+        void service() override
+        {
+            while (stuck->load())
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+    } stuckPass;
+    stuckPass.stuck = &stuck;
+    WUDAddThreadClient(&stuckPass);
+    WUDWakeThread();
+    std::atomic<bool> rendered{false};
+    std::thread loader(
+        [&]
+        {
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+            streamed.beginLoad();
+            while (!rendered.load())
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            stuck = false;
+            streamed.endLoad();
+        });
+    const auto begun = std::chrono::steady_clock::now();
+    // Past chunk 2: chunk 3 was asked for after the thread got stuck.
+    for (int done = block; done < 4 * MInstrument::minChunkFrames; done += block)
+        renderTestBlock(streamed, 2, block);
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - begun).count();
+    rendered = true;
+    loader.join();
+    WUDRemoveThreadClient(&stuckPass);
+    EXPECT_LT(seconds, 5.0) << "the block waited for a chunk that the load kept from being read";
+    EXPECT_GT(streamed.getStreamUnderruns(), 0u);
 }
 
 // Many streaming voices with tiny chunks render on this thread while another thread rebuilds the
