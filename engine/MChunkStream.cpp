@@ -345,40 +345,9 @@ void MChunkStream::fill(int b, MZone* source, std::uint64_t startFrame, std::int
         const std::uint64_t loopEnd = source->params.loopEnd;
         fileFrame = loopStart + (heard - loopEnd) % (loopEnd - loopStart);
     }
-    const std::size_t frameSamples = source->isMono() ? 1 : 2;
-    const std::size_t samples = frames * bufferChannels;
-
-    auto read = [&](auto* buffer)
-    {
-        using Sample = std::remove_pointer_t<decltype(buffer)>;
-        if (loops)
-        {
-            // An unrolled loop fills the whole chunk; zeros stand in for anything a failed read
-            // leaves.
-            std::fill_n(buffer, samples, Sample{0});
-            source->readChunk(fileFrame, buffer);
-            return;
-        }
-        std::uint64_t first = fileFrame;
-        std::uint64_t next = source->readChunk(first, buffer);
-        const MSoundFile* file = source->getSoundFile();
-        const auto total =
-            static_cast<std::uint64_t>(file != nullptr ? std::max<std::int64_t>(file->getNumFrames(), 0) : 0);
-        if (next <= first && first >= total && total > 0)
-        {
-            // A chunk wholly past the end, reached only by interpolation's look-ahead: the last
-            // frame, as below.
-            first = total - 1;
-            next = source->readChunk(first, buffer);
-        }
-        const std::uint64_t got = next > first ? std::min(next - first, frames) : 0;
-        // Past the sample's last frame the in-memory voice repeats that frame; so does the stream.
-        for (std::uint64_t f = got; f < frames; ++f)
-            for (std::size_t c = 0; c < frameSamples; ++c)
-                buffer[f * frameSamples + c] = got > 0 ? buffer[(got - 1) * frameSamples + c] : Sample{0};
-    };
+    // The zone writes every frame of the chunk into the buffer as it is: nothing to clear first.
     if (sixteenBit)
-        read(shortBuffers[b].get());
+        source->readChunk(fileFrame, shortBuffers[b].get());
     else
-        read(floatBuffers[b].get());
+        source->readChunk(fileFrame, floatBuffers[b].get());
 }

@@ -101,6 +101,21 @@ private:
     void crossfadeInto(Sample* buffer, std::int64_t offsetFrames, std::int64_t count);
     void readCrossfadeFrames();
     void readFrameBeforeStart();
+    template <typename Sample> void padPastTheEnd(Sample* buffer, std::uint64_t got);
+    // Closes the source after a read, unless it is a streamed zone's own file kept open.
+    void doneReading();
+    bool keepsFileOpen();
+    // What the first chunk was read from: the start frame and, when the chunk reaches the loop's
+    // end, the loop and its crossfade.
+    struct PreloadShape
+    {
+        std::uint64_t start = ~std::uint64_t{0};
+        std::uint64_t loopStart = 0;
+        std::uint64_t loopEnd = 0;
+        bool crossfade = false;
+        bool operator==(const PreloadShape&) const = default;
+    };
+    PreloadShape preloadShape() const;
     // Replaces the sample data by a zeroed area of the given frames; false, with the zone unloaded
     // and its source closed, when it cannot be had.
     bool allocateData(std::uint64_t frames);
@@ -109,6 +124,9 @@ private:
 
     bool loaded = false;
     std::unique_ptr<MSoundFile> source;
+    bool ownFile = false;  // the source is a file of its own, not the instrument file
+    bool keptOpen = false; // it holds one of the kept files (WUDTakeKeptFile)
+    PreloadShape preloaded;
     bool mono = false;
     bool streaming = false;
     bool sixteenBit = false;

@@ -495,18 +495,26 @@ TEST(MDSVoiceThreads, AnOfflineWaitGivesWayToALoad)
     ASSERT_TRUE(waitForStreams(streamed)); // chunks 1 and 2
 
     std::atomic<bool> stuck{true};
+    std::atomic<bool> entered{false};
     struct StuckPass : WUDThreadClient
     {
         std::atomic<bool>* stuck = nullptr;
+        std::atomic<bool>* entered = nullptr;
         void service() override
         {
+            *entered = true;
             while (stuck->load())
                 std::this_thread::sleep_for(std::chrono::milliseconds(1));
         }
     } stuckPass;
     stuckPass.stuck = &stuck;
+    stuckPass.entered = &entered;
     WUDAddThreadClient(&stuckPass);
     WUDWakeThread();
+    // The pass that gets stuck has served the instrument already: what the voice asks for from
+    // now on waits.
+    while (!entered.load())
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
     std::atomic<bool> rendered{false};
     std::thread loader(
         [&]
