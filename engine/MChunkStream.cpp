@@ -9,7 +9,6 @@
 #include <chrono>
 #include <cmath>
 #include <new>
-#include <thread>
 #include <type_traits>
 
 namespace
@@ -159,8 +158,8 @@ const void* MChunkStream::chunkData(std::int64_t chunkIndex)
 bool MChunkStream::waitForFill(int b, std::uint64_t t)
 {
     // Only offline: nobody listens, and the render must hold every frame. The thread is woken
-    // again now and then, in case a wake-up was dropped or a pass skipped this instrument.
-    constexpr auto poll = std::chrono::microseconds(50);
+    // again whenever a wait times out, in case a wake-up was dropped or a pass skipped this
+    // instrument.
     constexpr auto rewake = std::chrono::milliseconds(2);
     // A read that takes longer than this is not coming (no streaming thread); the chunk is then
     // an underrun, as in real time.
@@ -169,21 +168,17 @@ bool MChunkStream::waitForFill(int b, std::uint64_t t)
     if (owner == nullptr || !owner->mayWaitForChunks())
         return false;
     const auto begun = std::chrono::steady_clock::now();
-    auto woken = begun;
     WUDWakeThread();
-    while (filled[b].load(std::memory_order_acquire) != t)
+    for (;;)
     {
-        std::this_thread::sleep_for(poll);
-        const auto now = std::chrono::steady_clock::now();
-        if (!owner->mayWaitForChunks() || now - begun > longest)
+        const std::uint64_t seen = WUDChunkFillCount();
+        if (filled[b].load(std::memory_order_acquire) == t)
+            return true;
+        if (!owner->mayWaitForChunks() || std::chrono::steady_clock::now() - begun > longest)
             return false;
-        if (now - woken > rewake)
-        {
+        if (!WUDWaitForChunkFill(seen, rewake))
             WUDWakeThread();
-            woken = now;
-        }
     }
-    return true;
 }
 
 void MChunkStream::frameOf(const void* data, std::int64_t index, float& left, float& right) const
@@ -276,6 +271,9 @@ std::int64_t MChunkStream::wrappedFrames(double from, double by, double to) cons
 
 void MChunkStream::crossChunks()
 {
+    if (zone == nullptr)
+        return; // the note ran out of chunk numbers
+
     const std::int64_t crossed = frame / chunkFrames;
     frame -= crossed * chunkFrames;
     const std::int64_t next = chunk + crossed;
@@ -327,7 +325,10 @@ int MChunkStream::serve()
         // A request replaced during the read (a new note, or the voice ran on) is not published;
         // the next pass reads what is wanted now.
         if (wanted[b].load(std::memory_order_acquire) == t)
+        {
             filled[b].store(t, std::memory_order_release);
+            WUDChunkFilled();
+        }
         ++read;
     }
     return read;

@@ -67,6 +67,8 @@ public:
     // Moves on by a number of frames as the voice does (negative, NaN and absurd values move
     // nothing); leaving a buffer asks for its next chunk.
     void advance(double frames);
+    // The same for a step that the voice's run has checked: positive and finite.
+    void advanceChecked(double frames);
     // Chunks that were not filled when the note first needed a frame of them.
     std::uint64_t getUnderruns() const { return underruns; }
     // Whether a chunk asked for is not filled yet.
@@ -149,7 +151,11 @@ inline void MChunkStream::advance(double frames)
     constexpr double mostFramesPerStep = 1.0e12;
     if (zone == nullptr || !(frames > 0.0)) [[unlikely]]
         return;
-    const double by = frames < mostFramesPerStep ? frames : mostFramesPerStep;
+    advanceChecked(frames < mostFramesPerStep ? frames : mostFramesPerStep);
+}
+
+inline void MChunkStream::advanceChecked(double by)
+{
     const double next = WUDAdvancePosition(position, by, looping, loopStart, loopEnd);
     std::int64_t moved = static_cast<std::int64_t>(next) - static_cast<std::int64_t>(position);
     // Only a wrap lands short of the plain sum.

@@ -94,7 +94,7 @@ QRV_ALWAYS_INLINE void interpolateWindow(const Sample* data, std::int64_t first,
 }
 } // namespace
 
-template <int Kind>
+template <int Kind, typename Sample>
 QRV_ALWAYS_INLINE void MDSVoice::streamFrame(double pos, float& frameLeft, float& frameRight)
 {
     // The position splits into frame and fraction as the in-memory voice splits it: in single
@@ -111,12 +111,8 @@ QRV_ALWAYS_INLINE void MDSVoice::streamFrame(double pos, float& frameLeft, float
     }
     if (const void* window = stream.getWindow(index)) [[likely]]
     {
-        if (stream.isSixteenBit())
-            interpolateWindow<Kind>(static_cast<const std::int16_t*>(window), index - 1, mono, f, frameLeft,
-                                    frameRight);
-        else
-            interpolateWindow<Kind>(static_cast<const float*>(window), index - 1, mono, f, frameLeft,
-                                    frameRight);
+        interpolateWindow<Kind>(static_cast<const Sample*>(window), index - 1, mono, f, frameLeft,
+                                frameRight);
         return;
     }
     // At a chunk's edges, or in a chunk not filled in time.
@@ -126,7 +122,7 @@ QRV_ALWAYS_INLINE void MDSVoice::streamFrame(double pos, float& frameLeft, float
     frameRight = mono ? frameLeft : WUDInterpolate<Kind>(f, r[0], r[1], r[2], r[3]);
 }
 
-template <int Kind>
+template <int Kind, typename Sample>
 void MDSVoice::renderRunWith(float* outLeft, float* outRight, int count, const MVoiceRun& run)
 {
     const std::uint32_t note = freshStarts;
@@ -136,13 +132,13 @@ void MDSVoice::renderRunWith(float* outLeft, float* outRight, int count, const M
         // The stream moves with the position, by the increment each frame leaves with.
         i = renderFast(
             outLeft, outRight, i, count, run,
-            [this](double pos, float& left, float& right) { streamFrame<Kind>(pos, left, right); },
-            [this](double by) { stream.advance(by); });
+            [this](double pos, float& left, float& right) { streamFrame<Kind, Sample>(pos, left, right); },
+            [this](double by) { stream.advanceChecked(by); });
         if (i >= count || !active || freshStarts != note)
             break;
         // One sample on the reference path, then back to the run.
         float frameLeft = 0.0f, frameRight = 0.0f;
-        streamFrame<Kind>(position, frameLeft, frameRight);
+        streamFrame<Kind, Sample>(position, frameLeft, frameRight);
         float left, right;
         finishFrame(frameLeft, frameRight, left, right, run.bendRatio[i], run.bendMoving[i] != 0,
                     run.lfoValue[i]);
@@ -172,8 +168,16 @@ void MDSVoice::renderRun(float* left, float* right, int count, const MVoiceRun& 
         MVoice::renderRun(left, right, count, run);
         return;
     }
-    WUDDispatchInterpolation(interpolation, [&](auto kind)
-                             { renderRunWith<decltype(kind)::value>(left, right, count, run); });
+    // The kind of interpolation and the chunks' sample format are fixed for the run.
+    WUDDispatchInterpolation(interpolation,
+                             [&](auto kind)
+                             {
+                                 constexpr int Kind = decltype(kind)::value;
+                                 if (stream.isSixteenBit())
+                                     renderRunWith<Kind, std::int16_t>(left, right, count, run);
+                                 else
+                                     renderRunWith<Kind, float>(left, right, count, run);
+                             });
 }
 
 void MDSVoice::stop()
