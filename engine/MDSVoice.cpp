@@ -28,7 +28,7 @@ bool MDSVoice::start(MZone* newZone, std::uint8_t newKey, std::uint8_t velocity,
         return true;
     ++freshStarts;
     fromMemory = !newZone->isStreaming();
-    if (!fromMemory && !stream.begin(newZone))
+    if (!fromMemory && !stream.begin(newZone, looping, loopStartFrame, loopEndFrame))
     {
         // Its chunks would not fit this voice's buffers; the note cannot play.
         active = false;
@@ -94,35 +94,35 @@ QRV_ALWAYS_INLINE void interpolateWindow(const Sample* data, std::int64_t first,
 }
 } // namespace
 
-template <int Kind> QRV_ALWAYS_INLINE void MDSVoice::streamFrame(float& frameLeft, float& frameRight)
+template <int Kind, typename Sample>
+QRV_ALWAYS_INLINE void MDSVoice::streamFrame(double pos, float& frameLeft, float& frameRight)
 {
-    const std::int64_t index = stream.getFrameIndex();
-    const auto f = static_cast<float>(stream.getFraction());
-    const void* window = f != 0.0f ? stream.getWindow(index) : nullptr;
-    if (window != nullptr) [[likely]]
+    // The position splits into frame and fraction as the in-memory voice splits it: in single
+    // precision, which may round it onto the next frame (or, far into a sample, further). The
+    // stream's frame is the one that holds the position itself.
+    const float x = static_cast<float>(pos);
+    const auto whole = static_cast<std::int64_t>(x);
+    const float f = x - static_cast<float>(whole);
+    const std::int64_t index = stream.getFrameIndex() + (whole - static_cast<std::int64_t>(pos));
+    if (f == 0.0f)
     {
-        if (stream.isSixteenBit())
-            interpolateWindow<Kind>(static_cast<const std::int16_t*>(window), index - 1, mono, f, frameLeft,
-                                    frameRight);
-        else
-            interpolateWindow<Kind>(static_cast<const float*>(window), index - 1, mono, f, frameLeft,
-                                    frameRight);
+        stream.getFrameAt(index, frameLeft, frameRight);
+        return;
     }
-    else if (f == 0.0f)
+    if (const void* window = stream.getWindow(index)) [[likely]]
     {
-        stream.getFrame(0, frameLeft, frameRight);
+        interpolateWindow<Kind>(static_cast<const Sample*>(window), index - 1, mono, f, frameLeft,
+                                frameRight);
+        return;
     }
-    else
-    {
-        // At a chunk's edges, or in a chunk not filled in time.
-        float l[4], r[4];
-        stream.getFrames(l, r);
-        frameLeft = WUDInterpolate<Kind>(f, l[0], l[1], l[2], l[3]);
-        frameRight = mono ? frameLeft : WUDInterpolate<Kind>(f, r[0], r[1], r[2], r[3]);
-    }
+    // At a chunk's edges, or in a chunk not filled in time.
+    float l[4], r[4];
+    stream.getFramesAround(index, l, r);
+    frameLeft = WUDInterpolate<Kind>(f, l[0], l[1], l[2], l[3]);
+    frameRight = mono ? frameLeft : WUDInterpolate<Kind>(f, r[0], r[1], r[2], r[3]);
 }
 
-template <int Kind>
+template <int Kind, typename Sample>
 void MDSVoice::renderRunWith(float* outLeft, float* outRight, int count, const MVoiceRun& run)
 {
     const std::uint32_t note = freshStarts;
@@ -132,13 +132,13 @@ void MDSVoice::renderRunWith(float* outLeft, float* outRight, int count, const M
         // The stream moves with the position, by the increment each frame leaves with.
         i = renderFast(
             outLeft, outRight, i, count, run,
-            [this](double, float& left, float& right) { streamFrame<Kind>(left, right); },
-            [this](double by) { stream.advance(by); });
+            [this](double pos, float& left, float& right) { streamFrame<Kind, Sample>(pos, left, right); },
+            [this](double by) { stream.advanceChecked(by); });
         if (i >= count || !active || freshStarts != note)
             break;
         // One sample on the reference path, then back to the run.
         float frameLeft = 0.0f, frameRight = 0.0f;
-        streamFrame<Kind>(frameLeft, frameRight);
+        streamFrame<Kind, Sample>(position, frameLeft, frameRight);
         float left, right;
         finishFrame(frameLeft, frameRight, left, right, run.bendRatio[i], run.bendMoving[i] != 0,
                     run.lfoValue[i]);
@@ -168,8 +168,16 @@ void MDSVoice::renderRun(float* left, float* right, int count, const MVoiceRun& 
         MVoice::renderRun(left, right, count, run);
         return;
     }
-    WUDDispatchInterpolation(interpolation, [&](auto kind)
-                             { renderRunWith<decltype(kind)::value>(left, right, count, run); });
+    // The kind of interpolation and the chunks' sample format are fixed for the run.
+    WUDDispatchInterpolation(interpolation,
+                             [&](auto kind)
+                             {
+                                 constexpr int Kind = decltype(kind)::value;
+                                 if (stream.isSixteenBit())
+                                     renderRunWith<Kind, std::int16_t>(left, right, count, run);
+                                 else
+                                     renderRunWith<Kind, float>(left, right, count, run);
+                             });
 }
 
 void MDSVoice::stop()

@@ -8,6 +8,7 @@
 #include "MVoice.h"
 #include "MVoiceBatch.h"
 #include "MZone.h"
+#include "WUDPlayPosition.h"
 #include "WUDTables.h"
 
 #include <cmath>
@@ -16,15 +17,7 @@
 
 QRV_ALWAYS_INLINE double MVoice::advance(double from, double by) const
 {
-    double next = from + by;
-    if (looping && next >= loopEndFrame)
-    {
-        next = loopStartFrame + (next - loopEndFrame);
-        // An increment longer than the loop wraps as often as it needs.
-        if (next >= loopEndFrame)
-            next = loopStartFrame + std::fmod(next - loopStartFrame, loopEndFrame - loopStartFrame);
-    }
-    return next;
+    return WUDAdvancePosition(from, by, looping, loopStartFrame, loopEndFrame);
 }
 
 QRV_ALWAYS_INLINE double MVoice::gainTarget(const MZone& gainZone, float panGain) const
