@@ -36,6 +36,8 @@ private:
     void renderRunWith(float* left, float* right, int count, const MVoiceRun& run);
     // The frame at the voice's position (which the stream follows), interpolated.
     template <int Kind, typename Sample> void streamFrame(double position, float& left, float& right);
+    // The AVX2 loop's mix for a streamed note (MDSVoice.cpp).
+    template <int Kind, typename Sample> class BatchedMix;
 
     MChunkStream stream;
     bool fromMemory = false;       // the note's zone holds its whole sample in memory

@@ -28,6 +28,8 @@ struct MSampleWindow
     // The frame at position x (never negative), interpolated by the kind; a whole position gives
     // the raw frame.
     template <int Kind> void interpolate(float x, float& left, float& right) const;
+    // The same at fraction f (0 to 1) past frame i.
+    template <int Kind> void interpolateAt(std::int64_t i, float f, float& left, float& right) const;
 };
 
 inline void MSampleWindow::getFrame(std::int64_t index, float& left, float& right) const
@@ -100,10 +102,15 @@ QRV_ALWAYS_INLINE Neighbours readNeighbours(const Sample* data, std::size_t firs
 template <int Kind>
 QRV_ALWAYS_INLINE void MSampleWindow::interpolate(float x, float& left, float& right) const
 {
-    using namespace WUDSampleWindowDetail;
     // Positions are never negative, so the conversion truncates as the integer part must.
     const auto i = static_cast<std::int64_t>(x);
-    const float f = x - static_cast<float>(i);
+    interpolateAt<Kind>(i, x - static_cast<float>(i), left, right);
+}
+
+template <int Kind>
+QRV_ALWAYS_INLINE void MSampleWindow::interpolateAt(std::int64_t i, float f, float& left, float& right) const
+{
+    using namespace WUDSampleWindowDetail;
     if (f == 0.0f)
     {
         getFrame(i, left, right);

@@ -21,9 +21,13 @@ struct MVoiceBatch
     // A batch of a steady course holds one level and one pair of gains for all its frames, in
     // the first element of their arrays.
     bool held = false;
+    // The positions are split: a frame index and the fraction past it (in position) are given,
+    // as a streamed voice reads its chunk.
+    bool split = false;
     // For each frame: the position read (single precision, as the voice reads it), the envelope
     // level and the two output gains.
     alignas(32) float position[capacity];
+    alignas(32) std::int32_t index[capacity];
     alignas(32) float level[capacity];
     alignas(32) double gainLeft[capacity];
     alignas(32) double gainRight[capacity];

@@ -149,7 +149,10 @@ QRV_AVX2_INLINE void mixOne(const MVoiceBatch& batch, const MSampleWindow& windo
                             float* right)
 {
     float frameLeft, frameRight;
-    window.interpolate<Kind>(batch.position[k], frameLeft, frameRight);
+    if (batch.split)
+        window.interpolateAt<Kind>(batch.index[k], batch.position[k], frameLeft, frameRight);
+    else
+        window.interpolate<Kind>(batch.position[k], frameLeft, frameRight);
     const int w = batch.held ? 0 : k;
     WUDMixFrame(frameLeft, frameRight, batch.level[w], batch.gainLeft[w], batch.gainRight[w], left[k],
                 right[k]);
@@ -170,11 +173,22 @@ void WUDMixBatchAvx2(const MVoiceBatch& batch, const MSampleWindow& window, floa
     int k = 0;
     for (; k + lanes <= batch.count; k += lanes)
     {
-        const __m256 x = _mm256_load_ps(batch.position + k);
-        // Positions are never negative: the conversion truncates as the integer part must, and
-        // gives a negative index for a position past 32 bits, which then fails the test below.
-        const __m256i i = _mm256_cvttps_epi32(x);
-        const __m256 f = _mm256_sub_ps(x, _mm256_cvtepi32_ps(i));
+        __m256i i;
+        __m256 f;
+        if (batch.split)
+        {
+            i = _mm256_load_si256(reinterpret_cast<const __m256i*>(batch.index + k));
+            f = _mm256_load_ps(batch.position + k);
+        }
+        else
+        {
+            // Positions are never negative: the conversion truncates as the integer part must,
+            // and gives a negative index for a position past 32 bits, which then fails the test
+            // below.
+            const __m256 x = _mm256_load_ps(batch.position + k);
+            i = _mm256_cvttps_epi32(x);
+            f = _mm256_sub_ps(x, _mm256_cvtepi32_ps(i));
+        }
         const __m256i outside =
             _mm256_or_si256(_mm256_cmpgt_epi32(i, highestIndex), _mm256_cmpgt_epi32(_mm256_set1_epi32(1), i));
         if (!_mm256_testz_si256(outside, outside)) [[unlikely]]

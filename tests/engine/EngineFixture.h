@@ -7,16 +7,14 @@
 #include "MVoice.h"
 #include "MZone.h"
 #include "TestZones.h"
+#include "VoiceLoopFixture.h"
 #include "WUDClock.h"
 #include "WUDDelegate.h"
 #include "WUDRandom.h"
-#include "WUDVoiceLoop.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <ostream>
-#include <string>
 #include <vector>
 
 inline double testClockMs = 0.0;
@@ -88,48 +86,3 @@ protected:
     TestZoneFactory zones;
     MGroup* group = nullptr;
 };
-
-// Renders with one voice loop while it lives; the loop in force before comes back afterwards.
-class ScopedVoiceLoop
-{
-public:
-    explicit ScopedVoiceLoop(WUDVoiceLoop loop) : available(WUDSetVoiceLoop(loop)) {}
-    ~ScopedVoiceLoop() { WUDSetVoiceLoop(previous); }
-    ScopedVoiceLoop(const ScopedVoiceLoop&) = delete;
-    ScopedVoiceLoop& operator=(const ScopedVoiceLoop&) = delete;
-    // Whether this processor runs the loop (else the one before stays in force).
-    bool isAvailable() const { return available; }
-
-private:
-    WUDVoiceLoop previous = WUDGetVoiceLoop();
-    bool available;
-};
-
-// The engine tests run once on each voice loop; a loop this processor cannot run is skipped.
-class EngineLoopTest : public EngineTest, public ::testing::WithParamInterface<WUDVoiceLoop>
-{
-protected:
-    void SetUp() override
-    {
-        if (!loop.isAvailable())
-            GTEST_SKIP() << "this processor cannot run the loop";
-        EngineTest::SetUp();
-    }
-
-private:
-    ScopedVoiceLoop loop{GetParam()};
-};
-
-inline void PrintTo(WUDVoiceLoop loop, std::ostream* os)
-{
-    *os << (loop == WUDVoiceLoop::avx2 ? "AVX2 loop" : "scalar loop");
-}
-
-inline std::string voiceLoopName(const ::testing::TestParamInfo<WUDVoiceLoop>& info)
-{
-    return info.param == WUDVoiceLoop::avx2 ? "Avx2" : "Scalar";
-}
-
-#define QRV_ON_EVERY_VOICE_LOOP(suite)                                                                       \
-    INSTANTIATE_TEST_SUITE_P(Loops, suite, ::testing::Values(WUDVoiceLoop::scalar, WUDVoiceLoop::avx2),      \
-                             voiceLoopName)

@@ -5,6 +5,7 @@
 #include "TestInstrumentWriter.h"
 #include "TestTempFolder.h"
 #include "TestZones.h"
+#include "VoiceLoopFixture.h"
 #include "WUDStreamingThread.h"
 #include "WUDThreadClient.h"
 
@@ -120,7 +121,13 @@ std::int64_t firstDifference(const std::vector<float>& a, const std::vector<floa
 }
 } // namespace
 
-TEST(MDSVoiceTest, ANewInstrumentStreams)
+// Streamed voices on each voice loop, compared with the in-memory voice on the same loop.
+class MDSVoiceTest : public OnEveryVoiceLoop<::testing::Test>
+{
+};
+QRV_ON_EVERY_VOICE_LOOP(MDSVoiceTest);
+
+TEST_P(MDSVoiceTest, ANewInstrumentStreams)
 {
     MInstrument instrument;
     ASSERT_EQ(instrument.getNumVoices(), 32);
@@ -128,7 +135,7 @@ TEST(MDSVoiceTest, ANewInstrumentStreams)
         EXPECT_NE(dynamic_cast<MDSVoice*>(instrument.getVoice(i)), nullptr) << i;
 }
 
-TEST(MDSVoiceTest, AStreamedZoneSoundsExactlyAsTheSameZoneInMemory)
+TEST_P(MDSVoiceTest, AStreamedZoneSoundsExactlyAsTheSameZoneInMemory)
 {
     struct Case
     {
@@ -220,7 +227,7 @@ float largestDifference(const std::vector<float>& a, const std::vector<float>& b
 // At pitches whose positions single precision cannot hold (fractions that come within a hair of
 // the next frame), across chunk edges, loop seams and crossfades, from a start frame inside the
 // sample and from note-ons inside a block: what double against single precision explains.
-TEST(MDSVoiceTest, AStreamedNoteEqualsTheInMemoryNoteAtEveryPitch)
+TEST_P(MDSVoiceTest, AStreamedNoteEqualsTheInMemoryNoteAtEveryPitch)
 {
     struct Case
     {
@@ -265,7 +272,7 @@ TEST(MDSVoiceTest, AStreamedNoteEqualsTheInMemoryNoteAtEveryPitch)
     }
 }
 
-TEST(MDSVoiceTest, ATakenOverVoiceStreamsItsPendingNoteFromTheStart)
+TEST_P(MDSVoiceTest, ATakenOverVoiceStreamsItsPendingNoteFromTheStart)
 {
     // One voice: the second note waits for the first one's fade-out, then starts on the same
     // voice in the middle of a run, with a stream of its own.
@@ -286,7 +293,7 @@ TEST(MDSVoiceTest, ATakenOverVoiceStreamsItsPendingNoteFromTheStart)
     EXPECT_EQ(underruns(streamed), 0u);
 }
 
-TEST(MDSVoiceTest, ACrossfadedLoopStreamsTheChunksTheZoneReads)
+TEST_P(MDSVoiceTest, ACrossfadedLoopStreamsTheChunksTheZoneReads)
 {
     const std::int32_t chunk = MInstrument::minChunkFrames;
     const int chunks = 20;
@@ -320,7 +327,7 @@ TEST(MDSVoiceTest, ACrossfadedLoopStreamsTheChunksTheZoneReads)
     }
 }
 
-TEST(MDSVoiceTest, AZoneHeldInMemoryPlaysOnAStreamingVoice)
+TEST_P(MDSVoiceTest, AZoneHeldInMemoryPlaysOnAStreamingVoice)
 {
     TestZoneFactory factory;
     MInstrument streamed;
@@ -336,7 +343,7 @@ TEST(MDSVoiceTest, AZoneHeldInMemoryPlaysOnAStreamingVoice)
     EXPECT_EQ(firstDifference(playNote(streamed, 67, 4096), playNote(inMemory, 67, 4096)), -1);
 }
 
-TEST(MDSVoiceTest, AZoneOfAnotherChunkSizeIsRefused)
+TEST_P(MDSVoiceTest, AZoneOfAnotherChunkSizeIsRefused)
 {
     TestZoneFactory factory;
     MInstrument instrument;
@@ -352,7 +359,12 @@ TEST(MDSVoiceTest, AZoneOfAnotherChunkSizeIsRefused)
 
 // --- Threaded: the instrument and the shared streaming thread ---
 
-TEST(MDSVoiceThreads, TwoInstrumentsShareOneThreadThatEndsWithTheLast)
+class MDSVoiceThreads : public OnEveryVoiceLoop<::testing::Test>
+{
+};
+QRV_ON_EVERY_VOICE_LOOP(MDSVoiceThreads);
+
+TEST_P(MDSVoiceThreads, TwoInstrumentsShareOneThreadThatEndsWithTheLast)
 {
     ASSERT_FALSE(WUDIsStreamingThreadRunning());
     auto first = std::make_unique<MInstrument>();
@@ -372,7 +384,7 @@ TEST(MDSVoiceThreads, TwoInstrumentsShareOneThreadThatEndsWithTheLast)
     EXPECT_FALSE(WUDIsStreamingThreadRunning());
 }
 
-TEST(MDSVoiceThreads, ALoadInProgressKeepsTheStreamingThreadAway)
+TEST_P(MDSVoiceThreads, ALoadInProgressKeepsTheStreamingThreadAway)
 {
     TestZoneFactory factory;
     MInstrument instrument;
@@ -415,7 +427,7 @@ std::vector<Note> chord(int notes)
 }
 } // namespace
 
-TEST(MDSVoiceThreads, AnOfflineRenderWaitsForLateChunksAndSoundsAsInMemory)
+TEST_P(MDSVoiceThreads, AnOfflineRenderWaitsForLateChunksAndSoundsAsInMemory)
 {
     constexpr int notes = 16;
     constexpr int samples = 24 * MInstrument::minChunkFrames;
@@ -442,7 +454,7 @@ TEST(MDSVoiceThreads, AnOfflineRenderWaitsForLateChunksAndSoundsAsInMemory)
     EXPECT_LE(largestDifference(runs[0], expected), 1e-5f);
 }
 
-TEST(MDSVoiceThreads, InRealTimeALateChunkPlaysSilenceAndIsCounted)
+TEST_P(MDSVoiceThreads, InRealTimeALateChunkPlaysSilenceAndIsCounted)
 {
     constexpr int samples = 24 * MInstrument::minChunkFrames;
     const ZoneShape loop{true, 5000, 12000};
@@ -483,7 +495,7 @@ TEST(MDSVoiceThreads, InRealTimeALateChunkPlaysSilenceAndIsCounted)
 // A load that starts while an offline block waits for a chunk (the streaming thread is stuck)
 // ends the wait: the load needs the block to end, and the thread will not serve the instrument
 // while the load holds it.
-TEST(MDSVoiceThreads, AnOfflineWaitGivesWayToALoad)
+TEST_P(MDSVoiceThreads, AnOfflineWaitGivesWayToALoad)
 {
     TestZoneFactory factory;
     MInstrument streamed;
@@ -540,7 +552,7 @@ TEST(MDSVoiceThreads, AnOfflineWaitGivesWayToALoad)
 
 // Many streaming voices with tiny chunks render on this thread while another thread rebuilds the
 // instrument as a load does, and creates, plays and destroys instruments of its own.
-TEST(MDSVoiceThreads, ManyTinyChunkVoicesWhileAnotherThreadLoadsAndDestroys)
+TEST_P(MDSVoiceThreads, ManyTinyChunkVoicesWhileAnotherThreadLoadsAndDestroys)
 {
     constexpr std::int32_t tinyChunk = 16;
     constexpr int voices = 64;

@@ -15,7 +15,7 @@ float ramp(std::int64_t frame, int)
 }
 } // namespace
 
-class MVoiceTest : public EngineLoopTest
+class MVoiceTest : public OnEveryVoiceLoop<EngineTest>
 {
 };
 QRV_ON_EVERY_VOICE_LOOP(MVoiceTest);
