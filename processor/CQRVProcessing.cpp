@@ -51,6 +51,8 @@ void CQRV::followHostTempo()
 void CQRV::processBlock(juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi)
 {
     juce::ScopedNoDenormals noDenormals;
+    // Offline, streamed voices wait for late chunks rather than drop out.
+    instrument.setNonRealtime(isNonRealtime());
     followHostTempo();
     renderIntoBuses(buffer, midi);
     midi.clear();

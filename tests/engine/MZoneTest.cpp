@@ -1,13 +1,16 @@
 #include "MZone.h"
 #include "MEmbeddedSoundFile.h"
+#include "MGroup.h"
 #include "MGroupParams.h"
 #include "MInstrument.h"
 #include "MWaveFile.h"
 #include "TestTempFolder.h"
 #include "TestWaveWriter.h"
+#include "WUDKeptFiles.h"
 
 #include <cmath>
 #include <cstring>
+#include <dirent.h>
 #include <gtest/gtest.h>
 #include <memory>
 #include <string>
@@ -463,4 +466,71 @@ TEST_F(MZoneTest, EnvelopeGainAndPanFollowZoneAndGroup)
     EXPECT_FLOAT_EQ(made.attackCoef, coef(20));
     EXPECT_FLOAT_EQ(made.decayCoef, coef(10));
     EXPECT_EQ(made.sustainLevel, 1.0f);
+}
+
+namespace
+{
+int openDescriptors()
+{
+    int count = 0;
+    if (DIR* folder = ::opendir("/proc/self/fd"))
+    {
+        while (const dirent* entry = ::readdir(folder))
+            count += entry->d_name[0] != '.' ? 1 : 0;
+        ::closedir(folder);
+    }
+    return count - 1; // the listing's own
+}
+} // namespace
+
+TEST_F(MZoneTest, AStreamedZoneKeepsItsFileOpenUntilTheInstrumentIsCleared)
+{
+    const int before = openDescriptors();
+    const int keptBefore = WUDKeptFileCount();
+    settings(false, false);
+    instrument.getGroup(0)->addZone(zone(0, 5000, 15000, false));
+    EXPECT_EQ(openDescriptors(), before) << "a zone held whole needs its file no more";
+
+    settings(true, false, 1024);
+    for (int i = 0; i < 3; ++i)
+        instrument.getGroup(0)->addZone(zone(0, 5000, 15000, true));
+    EXPECT_EQ(openDescriptors(), before + 3);
+    EXPECT_EQ(WUDKeptFileCount(), keptBefore + 3);
+    // Chunks come from the open file: nothing more is opened, and the frames are the right ones.
+    MZone* streamed = instrument.getGroup(0)->getZone(1);
+    ASSERT_NE(streamed, nullptr);
+    std::vector<float> buffer(2 * 1024);
+    for (const std::uint64_t start : {1024u, 14000u, 7000u})
+    {
+        streamed->readChunk(start, buffer.data());
+        EXPECT_NEAR(leftFrame(buffer, 0), static_cast<double>(start), 1e-3) << start;
+        EXPECT_EQ(openDescriptors(), before + 3);
+    }
+    instrument.clear();
+    EXPECT_EQ(openDescriptors(), before);
+    EXPECT_EQ(WUDKeptFileCount(), keptBefore);
+}
+
+TEST_F(MZoneTest, StreamedZonesKeepAtMostHalfTheOpenFileLimitOpenAndStillStream)
+{
+    settings(true, false, 1024);
+    const auto manyZones = [&]
+    {
+        const rlimit limit{static_cast<rlim_t>(openDescriptors() + 40), static_cast<rlim_t>(4096)};
+        ::setrlimit(RLIMIT_NOFILE, &limit);
+        std::vector<std::unique_ptr<MZone>> zones;
+        bool right = true;
+        for (int i = 0; i < 60; ++i)
+            zones.push_back(zone(0, 5000, 15000, false));
+        std::vector<float> buffer(2 * 1024);
+        for (const auto& made : zones)
+        {
+            made->readChunk(3000, buffer.data());
+            right = right && made->isLoaded() && std::abs(leftFrame(buffer, 0) - 3000.0) < 1e-3;
+        }
+        const bool withinLimit = WUDKeptFileCount() == static_cast<int>(limit.rlim_cur / 2) &&
+                                 openDescriptors() <= static_cast<int>(limit.rlim_cur);
+        std::exit(right && withinLimit ? 0 : 1);
+    };
+    EXPECT_EXIT(manyZones(), ::testing::ExitedWithCode(0), "");
 }

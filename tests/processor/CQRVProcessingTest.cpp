@@ -172,3 +172,14 @@ TEST_F(CQRVProcessing, ProcessBlockAllocatesNothing)
     }
     EXPECT_EQ(allocations, 0);
 }
+
+TEST_F(CQRVProcessing, TheHostsOfflineRenderingReachesTheEngine)
+{
+    juce::AudioBuffer<float> buffer(32, 64);
+    processor.setNonRealtime(true);
+    play(buffer, 60);
+    EXPECT_TRUE(processor.getInstrument().isNonRealtime()) << "streamed voices would drop out offline";
+    processor.setNonRealtime(false);
+    play(buffer, 62);
+    EXPECT_FALSE(processor.getInstrument().isNonRealtime());
+}
