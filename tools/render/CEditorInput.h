@@ -12,7 +12,7 @@ struct CEditorGesture
     juce::Point<int> to;
 
     // "X,Y" for a click, "X,Y,DX,DY" for a drag by (DX, DY); false for any other text.
-    static bool parse(const juce::String& text, CEditorGesture& gesture);
+    static bool parse(const juce::String& text, bool drag, CEditorGesture& gesture);
 };
 
 // Performs the gestures in order on the editor, which must be showing on the X display, running
