@@ -10,5 +10,4 @@ struct CLoadedPlugin
 };
 
 // Returns an error text, or empty with the plug-in in `loaded`.
-juce::String CLoadPlugin(const juce::String& bundlePath, double sampleRate, int blockSize,
-                         CLoadedPlugin& loaded);
+juce::String CLoadPlugin(const juce::String& bundlePath, double sampleRate, int blockSize, CLoadedPlugin& loaded);
