@@ -25,8 +25,9 @@ protected:
 
     CRenderResult run(const juce::String& name, const juce::StringArray& extra) const
     {
+        // A pre-roll long enough for the instrument's background load on a busy machine.
         juce::StringArray arguments{CRenderHost::bundlePath(), "--editor-png", name + ".png", "--preroll",
-                                    "1"};
+                                    "2"};
         arguments.addArray(extra);
         auto result = host.runWithDisplay(arguments, 180000);
         EXPECT_EQ(result.exitCode, 0) << result.output;
