@@ -72,10 +72,12 @@ void CEditorFixture::scanLibrary()
     processor->prepareToPlay(sampleRate, blockSize);
 }
 
-void CEditorFixture::openEditor()
+void CEditorFixture::openEditor(bool waitForPlayer)
 {
     CMessageThread::run([this] { editor = dynamic_cast<CQRVGUI*>(processor->createEditorIfNeeded()); });
     ASSERT_NE(editor, nullptr);
+    if (!waitForPlayer)
+        return;
     const auto end = juce::Time::getMillisecondCounter() + 10000;
     bool built = false;
     while (!built && juce::Time::getMillisecondCounter() < end)
@@ -97,15 +99,23 @@ void CEditorFixture::closeEditor()
 
 bool CEditorFixture::waitUntilIdle(int timeoutMs)
 {
+    // A click, a menu's result and a chooser's answer each arrive a message or two later, and
+    // only then queue their load.
+    constexpr int messageRounds = 4;
     const auto end = juce::Time::getMillisecondCounter() + (juce::uint32)timeoutMs;
-    while (processor->hasPendingJobs() || processor->isLoadingInstrument())
+    for (;;)
     {
-        if (juce::Time::getMillisecondCounter() > end)
-            return false;
-        juce::Thread::sleep(2);
+        for (int round = 0; round < messageRounds; ++round)
+            CMessageThread::flush();
+        if (!processor->hasPendingJobs() && !processor->isLoadingInstrument())
+            return true;
+        while (processor->hasPendingJobs() || processor->isLoadingInstrument())
+        {
+            if (juce::Time::getMillisecondCounter() > end)
+                return false;
+            juce::Thread::sleep(2);
+        }
     }
-    CMessageThread::flush();
-    return true;
 }
 
 juce::Button* CEditorFixture::button(const juce::var& id)

@@ -27,8 +27,8 @@ protected:
     std::string addInstrument(const std::string& relativePath, const std::string& name, int groups = 3);
     // Scans the library folder and waits for the first instrument to load.
     void scanLibrary();
-    // Opens the editor and waits until it has built its player.
-    void openEditor();
+    // Opens the editor and, unless told otherwise, waits until it has built its player.
+    void openEditor(bool waitForPlayer = true);
     void closeEditor();
     // Waits until no load or restore is queued or running and the message thread has caught up.
     bool waitUntilIdle(int timeoutMs = 10000);
