@@ -2,6 +2,8 @@
 
 #include "CJpegDecoder.h"
 
+#include <limits>
+
 namespace
 {
 // The framework's memory-block base-64 alphabet, from '+' (43) to 'z' (122): the value of each
@@ -62,7 +64,7 @@ bool readPngDimensions(const juce::uint8* bytes, size_t size, int& width, int& h
         return false;
     const auto w = readBigEndian32(bytes + 16);
     const auto h = readBigEndian32(bytes + 20);
-    if (w > CImageDecoder::maximumSide || h > CImageDecoder::maximumSide)
+    if (w > std::numeric_limits<int>::max() || h > std::numeric_limits<int>::max())
         return false;
     width = static_cast<int>(w);
     height = static_cast<int>(h);

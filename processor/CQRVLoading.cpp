@@ -97,7 +97,11 @@ void CQRV::loadInstrument(int index, juce::String path, juce::MemoryBlock state,
     requestedPath.exchange(path);
     const auto job = noteJobQueued(path, state);
 
-    if (auto* hooks = getEditorHooks())
+    // A host may restore state or choose a program on another thread; the editor is reached on
+    // the message thread only.
+    if (!juce::MessageManager::existsAndIsCurrentThread())
+        editorRefresh.requestOverlay(colour, loadWaitMs);
+    else if (auto* hooks = getEditorHooks())
     {
         hooks->setLoadingColour(colour);
         hooks->showLoadingOverlay(loadWaitMs);
@@ -191,8 +195,7 @@ bool CQRV::loadProgress(float fraction, const char*, const char*)
 {
     if (shuttingDown)
         return false;
-    if (auto* hooks = getEditorHooks())
-        hooks->postLoadingProgress(fraction);
+    editorRefresh.postProgress(fraction);
     return true;
 }
 
