@@ -8,6 +8,7 @@
 // choosers; CQRVGUINotes.cpp the keyboard, note buttons and mirrored MIDI.
 #pragma once
 
+#include "CControlBinding.h"
 #include "CEditorHooks.h"
 #include "RFaderDelegate.h"
 
@@ -101,6 +102,9 @@ public:
     void updateInstrumentLabels();
     void updateGroupLabels();
 
+    // Hands a MIDI message to this editor's note buttons and knobs, later, on the message thread.
+    void postNoteButtonMessage(const juce::MidiMessage& message);
+
     // Commands (CQRVGUICommands.cpp).
     void chooseInstrumentFolder();
     // The menus a layout button or label opens; what is picked counts only if that widget
@@ -136,8 +140,12 @@ private:
     void disconnectKeyboard();
     // Mirrored MIDI from the processor (CQRVGUINotes.cpp); run by the meter timer.
     void drainMidiMirror();
+    // Shows one MIDI message on the note buttons and knobs.
+    void reflectMidi(const juce::MidiMessage& message);
+    void playButtonNote(juce::Button& button, int note, bool on);
 
     CQRV& audioProcessor;
+    CControlBinding binding{audioProcessor};
     std::unique_ptr<CPlayerGUI> playerGUI;
     std::unique_ptr<CLoadingComponent> loadingComponent;
     std::unique_ptr<juce::Component> noInstrumentsPanel;
@@ -145,6 +153,8 @@ private:
     juce::Component::SafePointer<CQRVGUI> selfReference;
     bool layoutWanted = false;
     bool refreshWanted = false;
+    // Set while incoming MIDI lights the keyboard, whose listener then plays nothing.
+    bool reflectingKeyboard = false;
     // The open file chooser, if any; closed with the editor.
     std::unique_ptr<juce::FileChooser> fileChooser;
 

@@ -1,36 +1,58 @@
 // Widgets to engine and back, by control id: knobs, faders and combo boxes write the settings
-// records; the update operations set every widget from them without notification.
+// records through the binding; the update operations set every widget from them without
+// notification. The tables themselves are CControlBinding's.
 #include "CPlayerGUI.h"
 #include "CQRV.h"
 #include "CQRVGUI.h"
-#include "MGroup.h"
+#include "RFader.h"
 
-void CQRVGUI::sliderValueChanged(juce::Slider*) {}
+void CQRVGUI::sliderValueChanged(juce::Slider* slider)
+{
+    if (slider != nullptr)
+        binding.positionChanged(*slider, slider->getValue());
+}
 
-void CQRVGUI::faderValueChanged(RFader*, bool) {}
+void CQRVGUI::faderValueChanged(RFader* fader, bool)
+{
+    if (fader != nullptr)
+        binding.positionChanged(*fader, fader->getValue());
+}
 
-void CQRVGUI::comboBoxChanged(juce::ComboBox*) {}
+void CQRVGUI::comboBoxChanged(juce::ComboBox* comboBox)
+{
+    if (comboBox != nullptr)
+        binding.choiceChanged(*comboBox);
+}
 
-void CQRVGUI::updateSliders() {}
+void CQRVGUI::updateSliders()
+{
+    for (auto* knob : playerGUI->knobs)
+        binding.refreshKnob(*knob);
+    for (auto* fader : playerGUI->faders)
+        if (const auto position = binding.getFaderPosition(*fader))
+            fader->setValue(*position, false, false);
+}
 
-void CQRVGUI::updateComboBoxes() {}
+void CQRVGUI::updateComboBoxes()
+{
+    for (auto* comboBox : playerGUI->comboBoxes)
+        binding.refreshComboBox(*comboBox);
+}
 
-void CQRVGUI::updateButtons() {}
+void CQRVGUI::updateButtons()
+{
+    for (auto* button : playerGUI->buttons)
+        binding.refreshButton(*button);
+}
 
 void CQRVGUI::updateInstrumentLabels()
 {
-    const auto& instrument = audioProcessor.getInstrument();
     for (auto* label : playerGUI->labels)
-        if (label->getProperties()["2"] == juce::var(1))
-            label->setText(juce::String(instrument.name.c_str()), juce::dontSendNotification);
+        binding.refreshInstrumentLabel(*label);
 }
 
 void CQRVGUI::updateGroupLabels()
 {
-    const auto* group = audioProcessor.getInstrument().getSelectedGroup();
-    if (group == nullptr)
-        return;
     for (auto* label : playerGUI->labels)
-        if (label->getProperties()["2"] == juce::var(2))
-            label->setText(juce::String(group->name.c_str()), juce::dontSendNotification);
+        binding.refreshGroupLabel(*label);
 }

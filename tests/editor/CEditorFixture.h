@@ -1,57 +1,79 @@
-// A processor on a library of the test's own with its editor open, both made and driven on the
-// test program's message thread as a host would; the test thread plays the audio thread.
+// A processor whose instrument plays a one-second zone on every key, and its editor showing a
+// layout of the test's own; widgets are driven on the message thread, blocks rendered on the
+// test's thread as a host's audio thread would.
 #pragma once
 
 #include "CMessageThread.h"
 #include "CPlayerGUI.h"
 #include "CQRV.h"
 #include "CQRVGUI.h"
-#include "TestTempFolder.h"
+#include "MGroup.h"
+#include "MVoice.h"
+#include "TestZones.h"
 
 #include <gtest/gtest.h>
-#include <memory>
-#include <string>
 
 class CEditorFixture : public ::testing::Test
 {
 protected:
-    static constexpr double sampleRate = 48000.0;
-    static constexpr int blockSize = 256;
+    static constexpr int blockSize = 512;
 
-    void TearDown() override;
+    void SetUp() override
+    {
+        processor = makeProcessor();
+        auto& instrument = processor->getInstrument();
+        prepareTestInstrument(instrument);
+        instrument.getGroup(0)->addZone(
+            zones.make(instrument, 44100, 2, [](std::int64_t, int) { return 0.5f; }));
+        processor->prepareToPlay(44100.0, blockSize);
+    }
 
-    // An instrument file at `relativePath` below the library folder (folders made as needed):
-    // `groups` groups of one looped saw zone over the whole keyboard, group g playing into output
-    // bus g, switched by hand only and only the first active, and the fixture's layout. Returns
-    // its full path.
-    std::string addInstrument(const std::string& relativePath, const std::string& name, int groups = 3);
-    // Scans the library folder and waits for the first instrument to load.
-    void scanLibrary();
-    // Opens the editor and, unless told otherwise, waits until it has built its player.
-    void openEditor(bool waitForPlayer = true);
-    void closeEditor();
-    // Waits until no load or restore is queued or running and the message thread has caught up.
-    bool waitUntilIdle(int timeoutMs = 10000);
+    void TearDown() override
+    {
+        CMessageThread::run([this] { editor.reset(); });
+        processor.reset();
+    }
 
-    // The first layout widget of its kind whose control id (property "2") equals the value.
-    juce::Button* button(const juce::var& id);
-    juce::Label* label(const juce::var& id);
-    // Clicks as the user does: the click arrives on the message thread, which is then flushed.
-    void click(juce::Button& target);
+    // Opens the editor on a layout (the text inside the root element) and builds its player.
+    void openEditor(const juce::String& widgets)
+    {
+        processor->getInstrument().layoutXml =
+            ("<player width=\"300\" height=\"120\">" + widgets + "</player>").toStdString();
+        CMessageThread::run(
+            [this]
+            {
+                editor.reset(dynamic_cast<CQRVGUI*>(processor->createEditorIfNeeded()));
+                editor->applyInstrumentLayout();
+            });
+        ASSERT_NE(editor, nullptr);
+    }
 
-    // Renders one block of the first output pair (channel 0 left, 1 right) with the MIDI given.
-    juce::AudioBuffer<float> renderBlock(const juce::MidiBuffer& midi = {});
-    // Renders `blocks` blocks and returns the peak of channel `channel` over the last of them.
-    float peakAfter(int blocks, int channel = 0);
+    CPlayerGUI& player() { return *editor->getPlayer(); }
 
-    MInstrument& instrument() { return processor->getInstrument(); }
+    void render(const juce::MidiBuffer& midi = {}, int blocks = 1)
+    {
+        juce::AudioBuffer<float> buffer(2 * CQRV::outputPairs, blockSize);
+        for (int i = 0; i < blocks; ++i)
+        {
+            auto events = i == 0 ? midi : juce::MidiBuffer();
+            processor->processBlock(buffer, events);
+        }
+    }
 
-    std::string layout = defaultTestLayout();
-    TestTempFolder folder;
-    CProcessorHandle processor = makeProcessor();
-    CQRVGUI* editor = nullptr;
+    int activeVoices() { return processor->getInstrument().getNumActiveVoices(); }
 
-    // Labels for the instrument (1) and group (2) menus, and one button per command the tests
-    // need; every button is a text button without an image.
-    static std::string defaultTestLayout();
+    // Voices still sounding their note, not yet released.
+    int heldVoices()
+    {
+        int held = 0;
+        for (int i = 0; i < processor->getInstrument().getNumVoices(); ++i)
+            if (auto* voice = processor->getInstrument().getVoice(i);
+                voice->isActive() && !voice->isReleasing())
+                ++held;
+        return held;
+    }
+
+    TestZoneFactory zones;
+    CProcessorHandle processor;
+    std::unique_ptr<CQRVGUI> editor;
 };

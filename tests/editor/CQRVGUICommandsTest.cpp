@@ -1,12 +1,12 @@
 // The editor's button commands in-process, with the real processor and editor (no display: none
 // of these opens a window), each checked by its effect on the engine, the processor or the sound.
-#include "CEditorFixture.h"
+#include "CCommandsFixture.h"
 #include "CWebOpenerRecorder.h"
 #include "MGroup.h"
 
 namespace
 {
-class CQRVGUICommands : public CEditorFixture
+class CQRVGUICommands : public CCommandsFixture
 {
 protected:
     // Three instruments in one folder, library entries 0, 1 and 2, the first loaded.

@@ -1,13 +1,13 @@
 // The three file choosers shown for real (under a virtual display): "Load Instrument" from its
 // button, "Open Instrument" from a double click on the instrument label, which remembers its
 // folder, and "Locate instrument folder" from the empty-library panel.
-#include "CEditorFixture.h"
+#include "CCommandsFixture.h"
 #include "CQRVPaths.h"
 #include "CWindowDriver.h"
 
 namespace
 {
-class CQRVGUIChoosers : public CEditorFixture
+class CQRVGUIChoosers : public CCommandsFixture
 {
 protected:
     void SetUp() override

@@ -1,6 +1,6 @@
 // The instrument and group menus shown for real (under a virtual display) and picked from with
 // the keyboard, and menus that close after their editor or widget has gone.
-#include "CEditorFixture.h"
+#include "CCommandsFixture.h"
 #include "CWindowDriver.h"
 #include "MGroup.h"
 
@@ -11,7 +11,7 @@ const int down = juce::KeyPress::downKey;
 const int right = juce::KeyPress::rightKey;
 const int enter = juce::KeyPress::returnKey;
 
-class CQRVGUIMenus : public CEditorFixture
+class CQRVGUIMenus : public CCommandsFixture
 {
 protected:
     void SetUp() override

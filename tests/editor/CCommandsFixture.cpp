@@ -1,4 +1,4 @@
-#include "CEditorFixture.h"
+#include "CCommandsFixture.h"
 
 #include "CQRVTestInstruments.h"
 #include "MGroup.h"
@@ -19,13 +19,13 @@ template <typename Widget> Widget* findWidget(juce::OwnedArray<Widget>& widgets,
 }
 } // namespace
 
-void CEditorFixture::TearDown()
+void CCommandsFixture::TearDown()
 {
     closeEditor();
     processor.reset();
 }
 
-std::string CEditorFixture::defaultTestLayout()
+std::string CCommandsFixture::defaultTestLayout()
 {
     std::string xml = "<Player width=\"400\" height=\"300\">\n"
                       "<Label x=\"0\" y=\"0\" width=\"200\" height=\"20\" 2=\"1\"/>\n"
@@ -49,8 +49,8 @@ std::string CEditorFixture::defaultTestLayout()
     return xml + "</Player>";
 }
 
-std::string CEditorFixture::addInstrument(const std::string& relativePath, const std::string& name,
-                                          int groups)
+std::string CCommandsFixture::addInstrument(const std::string& relativePath, const std::string& name,
+                                            int groups)
 {
     auto instrumentFile = makeProcessorTestInstrument(name, groups);
     instrumentFile.layout = layout;
@@ -64,7 +64,7 @@ std::string CEditorFixture::addInstrument(const std::string& relativePath, const
     return path;
 }
 
-void CEditorFixture::scanLibrary()
+void CCommandsFixture::scanLibrary()
 {
     CMessageThread::run([this] { processor->setInstrumentFolder(folder.root()); });
     ASSERT_TRUE(waitUntilIdle());
@@ -72,7 +72,7 @@ void CEditorFixture::scanLibrary()
     processor->prepareToPlay(sampleRate, blockSize);
 }
 
-void CEditorFixture::openEditor(bool waitForPlayer)
+void CCommandsFixture::openEditor(bool waitForPlayer)
 {
     CMessageThread::run([this] { editor = dynamic_cast<CQRVGUI*>(processor->createEditorIfNeeded()); });
     ASSERT_NE(editor, nullptr);
@@ -89,7 +89,7 @@ void CEditorFixture::openEditor(bool waitForPlayer)
     ASSERT_TRUE(built) << "the editor never built its player";
 }
 
-void CEditorFixture::closeEditor()
+void CCommandsFixture::closeEditor()
 {
     if (editor == nullptr)
         return;
@@ -97,7 +97,7 @@ void CEditorFixture::closeEditor()
     editor = nullptr;
 }
 
-bool CEditorFixture::waitUntilIdle(int timeoutMs)
+bool CCommandsFixture::waitUntilIdle(int timeoutMs)
 {
     // A click, a menu's result and a chooser's answer each arrive a message or two later, and
     // only then queue their load.
@@ -118,27 +118,27 @@ bool CEditorFixture::waitUntilIdle(int timeoutMs)
     }
 }
 
-juce::Button* CEditorFixture::button(const juce::var& id)
+juce::Button* CCommandsFixture::button(const juce::var& id)
 {
     juce::Button* found = nullptr;
     CMessageThread::run([&] { found = findWidget(editor->getPlayer()->buttons, id); });
     return found;
 }
 
-juce::Label* CEditorFixture::label(const juce::var& id)
+juce::Label* CCommandsFixture::label(const juce::var& id)
 {
     juce::Label* found = nullptr;
     CMessageThread::run([&] { found = findWidget(editor->getPlayer()->labels, id); });
     return found;
 }
 
-void CEditorFixture::click(juce::Button& target)
+void CCommandsFixture::click(juce::Button& target)
 {
     CMessageThread::run([&target] { target.triggerClick(); });
     CMessageThread::flush();
 }
 
-juce::AudioBuffer<float> CEditorFixture::renderBlock(const juce::MidiBuffer& midi)
+juce::AudioBuffer<float> CCommandsFixture::renderBlock(const juce::MidiBuffer& midi)
 {
     juce::AudioBuffer<float> buffer(CQRV::outputPairs * 2, blockSize);
     juce::MidiBuffer events(midi);
@@ -146,7 +146,7 @@ juce::AudioBuffer<float> CEditorFixture::renderBlock(const juce::MidiBuffer& mid
     return buffer;
 }
 
-float CEditorFixture::peakAfter(int blocks, int channel)
+float CCommandsFixture::peakAfter(int blocks, int channel)
 {
     juce::AudioBuffer<float> last;
     for (int i = 0; i < blocks; ++i)
