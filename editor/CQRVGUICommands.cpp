@@ -158,7 +158,7 @@ void CQRVGUI::switchGroups(juce::Button& button, int command)
 {
     auto& instrument = audioProcessor.getInstrument();
     const bool on = button.getToggleState();
-    for (MGroup* group : CControlBinding(audioProcessor).getTargetGroups(CGroupMask::of(button)))
+    for (MGroup* group : binding.getTargetGroups(CGroupMask::of(button)))
     {
         if (command == releaseTriggerCommand)
             group->params.releaseTrigger = on ? 1 : 0;
