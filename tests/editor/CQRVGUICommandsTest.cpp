@@ -1,6 +1,7 @@
 // The editor's button commands in-process, with the real processor and editor (no display: none
 // of these opens a window), each checked by its effect on the engine, the processor or the sound.
 #include "CCommandsFixture.h"
+#include "CLoadingComponent.h"
 #include "CWebOpenerRecorder.h"
 #include "MGroup.h"
 
@@ -235,4 +236,26 @@ TEST_F(CQRVGUICommands, WebAddressesOpenOnlyWhenSafeAndNeverThroughAShell)
     EXPECT_FALSE(juce::File(marker).exists());
     EXPECT_EQ(recorder.calls().size(), 1);
     EXPECT_EQ(loaded(), juce::String(paths[0])) << "a text id runs no command";
+}
+
+TEST_F(CQRVGUICommands, ALoadStartedFromTheEditorShowsItsProgressOnTheOverlay)
+{
+    openThreeInstruments();
+    double before = 0.0;
+    CMessageThread::run([&] { before = editor->getLoadingComponent()->progress; });
+    EXPECT_EQ(before, -1.0) << "indeterminate until a load reports";
+
+    clickAndSettle(5);
+    ASSERT_EQ(loaded(), juce::String(paths[1]));
+    // Progress reaches the editor on its processor's next refresh tick.
+    double after = before;
+    const auto end = juce::Time::getMillisecondCounter() + 2000;
+    while (after == before && juce::Time::getMillisecondCounter() < end)
+    {
+        juce::Thread::sleep(10);
+        CMessageThread::flush();
+        CMessageThread::run([&] { after = editor->getLoadingComponent()->progress; });
+    }
+    EXPECT_GT(after, 0.0);
+    EXPECT_LE(after, 1.0);
 }
