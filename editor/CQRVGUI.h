@@ -107,6 +107,10 @@ public:
 
     // Commands (CQRVGUICommands.cpp).
     void chooseInstrumentFolder();
+    // The menus a layout button or label opens; what is picked counts only if that widget
+    // still exists when the menu closes.
+    void showInstrumentMenu(juce::Component& source);
+    void showGroupMenu(juce::Component& source);
 
     CPlayerGUI* getPlayer() const { return playerGUI.get(); }
     CLoadingComponent* getLoadingComponent() const { return loadingComponent.get(); }
@@ -114,6 +118,15 @@ public:
     bool isLoadingOverlayShowing() const;
 
 private:
+    // Commands (CQRVGUICommands.cpp).
+    void runCommand(juce::Button& button, int command);
+    void switchGroups(juce::Button& button, int command);
+    void switchEffect(juce::Button& button, int command);
+    void chooseInstrumentFile(const juce::String& title, const juce::File& start, juce::Component& source,
+                              bool rememberFolder);
+    // Whether a menu or chooser that closed may act: the widget that opened it still exists and
+    // no load or restore is pending.
+    bool mayResume(const juce::Component::SafePointer<juce::Component>& source) const;
     // False while a load or restore may be rebuilding the instrument: the editor then reads
     // nothing of it (groups, names, image, layout).
     bool canReadInstrument() const;
@@ -142,6 +155,8 @@ private:
     bool refreshWanted = false;
     // Set while incoming MIDI lights the keyboard, whose listener then plays nothing.
     bool reflectingKeyboard = false;
+    // The open file chooser, if any; closed with the editor.
+    std::unique_ptr<juce::FileChooser> fileChooser;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(CQRVGUI)
 };

@@ -67,6 +67,9 @@ public:
     bool hasPendingJobs() const { return jobsQueued.load() != jobsFinished.load(); }
     bool didLoadSucceed() const { return loadSucceeded.load(); }
     juce::String getLoadedPath() const { return loadedPath.get(); }
+    // The library index of the last successful load; -1 after a scan and for a file from outside
+    // the library (unlike getCurrentProgram, which hosts need to be an index they can show).
+    int getLoadedProgram() const { return currentProgram.load(); }
     juce::String getRequestedPath() const { return requestedPath.get(); }
 
     // Engine callbacks.

@@ -18,7 +18,9 @@ void CMessageThread::SetUp()
     temporaryHome = juce::File::createTempFile("qrv-home");
     temporaryHome.createDirectory();
     ::setenv("HOME", temporaryHome.getFullPathName().toRawUTF8(), 1);
+#ifndef QRV_TESTS_WANT_DISPLAY
     ::unsetenv("DISPLAY");
+#endif
 
     juce::WaitableEvent started;
     loop = std::thread(
