@@ -2,6 +2,7 @@
 
 #include "CGifDecoder.h"
 #include "CJpegDecoder.h"
+#include "CPngDecoder.h"
 
 #include <limits>
 
@@ -103,12 +104,6 @@ bool readJpegDimensions(const juce::uint8* bytes, size_t size, int& width, int& 
     return false;
 }
 
-template <typename Format> juce::Image decodeWith(const void* data, size_t size)
-{
-    juce::MemoryInputStream stream(data, size, false);
-    Format format;
-    return format.decodeImage(stream);
-}
 } // namespace
 
 bool CImageDecoder::decodeBase64(const juce::String& text, juce::MemoryBlock& into)
@@ -184,7 +179,7 @@ juce::Image CImageDecoder::decode(const void* data, size_t size)
     try
     {
         if (bytes[1] == 'P')
-            return decodeWith<juce::PNGImageFormat>(data, size);
+            return CPngDecoder::decode(data, size, maximumPixels);
         if (bytes[0] == 0xff)
             return CJpegDecoder::decode(data, size, maximumPixels);
         return CGifDecoder::decode(data, size, maximumPixels);
