@@ -4,6 +4,7 @@
 
 #include "CLoadingComponent.h"
 #include "CPlayerGUI.h"
+#include "MGroup.h"
 #include "RLevelMeter.h"
 
 using Bounds = juce::Rectangle<int>;
@@ -189,6 +190,31 @@ TEST_F(EditorFixture, ABrokenLayoutLeavesAUsableEditor)
             EXPECT_EQ(editor->getBounds(), Bounds(0, 0, 600, 250));
             EXPECT_TRUE(editor->getPlayer()->widgets.isEmpty());
             EXPECT_TRUE(editor->getPlayer()->isVisible());
+        });
+    closeEditor();
+}
+
+TEST_F(EditorFixture, SelectingAGroupMakesItTheOnlyActiveOne)
+{
+    auto* editor = openEditor();
+    onMessageThread(
+        [&]
+        {
+            auto& instrument = processor->getInstrument();
+            ASSERT_EQ(instrument.getNumGroups(), 3);
+            instrument.activateGroup(instrument.getGroup(1));
+            editor->selectGroup(2);
+            EXPECT_EQ(instrument.getActiveGroups(), std::vector<MGroup*>{instrument.getGroup(2)});
+            EXPECT_EQ(instrument.getSelectedGroupIndex(), 2);
+            EXPECT_EQ(instrument.getGroup(0)->params.active, 0);
+            EXPECT_EQ(instrument.getGroup(2)->params.active, 1);
+            // Indices outside the groups change nothing.
+            for (const int outside : {-1, 3, 100})
+            {
+                editor->selectGroup(outside);
+                EXPECT_EQ(instrument.getActiveGroups(), std::vector<MGroup*>{instrument.getGroup(2)});
+                EXPECT_EQ(instrument.getSelectedGroupIndex(), 2);
+            }
         });
     closeEditor();
 }

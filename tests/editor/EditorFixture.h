@@ -14,8 +14,8 @@
 class EditorFixture : public ::testing::Test
 {
 protected:
-    // Alpha: 400 x 300 with a name label and meters on channels 1 and 40; Beta: 500 x 200;
-    // Gamma: a layout that does not parse.
+    // Alpha: three groups, 400 x 300 with a name label and meters on channels 1 and 40;
+    // Beta: 500 x 200; Gamma: a layout that does not parse.
     void SetUp() override
     {
         const char* layouts[] = {
@@ -26,7 +26,7 @@ protected:
         const char* names[] = {"Alpha", "Beta", "Gamma"};
         for (int i = 0; i < 3; ++i)
         {
-            auto instrument = makeProcessorTestInstrument(names[i], 1);
+            auto instrument = makeProcessorTestInstrument(names[i], i == 0 ? 3 : 1);
             instrument.layout = layouts[i];
             ASSERT_TRUE(
                 writeTestFile(folder.path(std::string(names[i]) + ".wud"), writeTestInstrument(instrument)));

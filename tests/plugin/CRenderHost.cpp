@@ -55,6 +55,19 @@ CRenderResult CRenderHost::run(const juce::StringArray& arguments, int timeoutMs
 {
     juce::StringArray command{QRV_RENDER_PATH};
     command.addArray(arguments);
+    return runCommand(command, timeoutMs);
+}
+
+CRenderResult CRenderHost::runWithDisplay(const juce::StringArray& arguments, int timeoutMs) const
+{
+    // xvfb-run's own default screen is 640 x 480 at 8 bits.
+    juce::StringArray command{"xvfb-run", "-a", "-s", "-screen 0 1280x1024x24", QRV_RENDER_PATH};
+    command.addArray(arguments);
+    return runCommand(command, timeoutMs);
+}
+
+CRenderResult CRenderHost::runCommand(const juce::StringArray& command, int timeoutMs) const
+{
     juce::ChildProcess process;
     CRenderResult result;
     const auto previousFolder = juce::File::getCurrentWorkingDirectory();

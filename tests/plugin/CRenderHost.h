@@ -24,10 +24,14 @@ public:
     const juce::File& folder() const { return temporary; }
 
     CRenderResult run(const juce::StringArray& arguments, int timeoutMs = 120000) const;
+    // The same on a virtual X display of its own, for what needs windows (the editor).
+    CRenderResult runWithDisplay(const juce::StringArray& arguments, int timeoutMs = 120000) const;
     // --info on the built bundle, parsed.
     juce::var info() const;
 
 private:
+    CRenderResult runCommand(const juce::StringArray& command, int timeoutMs) const;
+
     juce::File temporary;
     juce::String previousHome;
 };

@@ -1,9 +1,14 @@
 #include "CRenderJob.h"
 
+#include "CEditorSnapshot.h"
+
 #include <juce_audio_formats/juce_audio_formats.h>
 
 namespace
 {
+// Long enough for the editor to build its player and for the host window to follow its size.
+constexpr int editorSettleMs = 1500;
+
 struct TimedMessage
 {
     juce::int64 sample;
@@ -133,6 +138,22 @@ juce::String CRender(CLoadedPlugin& plugin, const CRenderOptions& options)
         midi.clear();
         instance.processBlock(block, midi);
         pumpMessages(10);
+    }
+
+    if (options.editorPng.isNotEmpty())
+    {
+        const auto png = juce::File::getCurrentWorkingDirectory().getChildFile(options.editorPng);
+        auto turn = [&]
+        {
+            block.clear();
+            midi.clear();
+            instance.processBlock(block, midi);
+            pumpMessages(10);
+        };
+        if (auto error = CSnapshotEditor(instance, png, editorSettleMs, turn); error.isNotEmpty())
+            return error;
+        if (options.output.isEmpty())
+            return {};
     }
 
     // After the pre-roll, so that an instrument loaded in the background does not replace them.

@@ -6,6 +6,7 @@ juce::String CRenderOptions::usage()
            "  qrv-render --info BUNDLE\n"
            "      prints the plug-in's identity, buses, programs and parameters as JSON\n"
            "  qrv-render BUNDLE --out FILE.wav [options]\n"
+           "  qrv-render BUNDLE --editor-png FILE.png [options]\n"
            "      --rate HZ            sample rate (48000)\n"
            "      --block N            block size (512)\n"
            "      --seconds S          length of the render (1)\n"
@@ -22,6 +23,9 @@ juce::String CRenderOptions::usage()
            "      --preroll S          before rendering, run the message loop and silent blocks for S "
            "seconds,\n"
            "                           so that an instrument the plug-in loads in the background is ready\n"
+           "      --editor-png FILE    after the pre-roll, open the plug-in's editor in a window, let it\n"
+           "                           settle and write what the display shows of it to FILE (needs an\n"
+           "                           X display: xvfb-run -s '-screen 0 1280x1024x24' where there is none)\n"
            "  State, program, pre-roll and parameters are applied in that order, before the render.\n"
            "  The last line printed gives the peak and RMS level of each written pair.\n";
 }
@@ -63,6 +67,8 @@ juce::String CRenderOptions::parse(const juce::StringArray& arguments)
             return "missing value after " + argument;
         else if (argument == "--out")
             output = value;
+        else if (argument == "--editor-png")
+            editorPng = value;
         else if (argument == "--rate")
             sampleRate = value.getDoubleValue();
         else if (argument == "--block")
@@ -120,8 +126,8 @@ juce::String CRenderOptions::parse(const juce::StringArray& arguments)
         return "no bundle given";
     if (info)
         return {};
-    if (output.isEmpty())
-        return "no output file given (--out)";
+    if (output.isEmpty() && editorPng.isEmpty())
+        return "no output file given (--out or --editor-png)";
     if (!(sampleRate >= 8000.0 && sampleRate <= 384000.0))
         return "sample rate out of range";
     if (blockSize < 1 || blockSize > 65536)

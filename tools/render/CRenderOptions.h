@@ -16,6 +16,7 @@ struct CRenderOptions
     bool info = false;
     juce::String bundle;
     juce::String output;
+    juce::String editorPng; // snapshot of the editor after the pre-roll
     double sampleRate = 48000.0;
     int blockSize = 512;
     double seconds = 1.0;
