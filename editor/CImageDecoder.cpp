@@ -1,6 +1,8 @@
 #include "CImageDecoder.h"
 
+#include "CGifDecoder.h"
 #include "CJpegDecoder.h"
+#include "CPngDecoder.h"
 
 #include <limits>
 
@@ -49,11 +51,6 @@ int readBigEndian16(const juce::uint8* p)
 juce::int64 readBigEndian32(const juce::uint8* p)
 {
     return (static_cast<juce::int64>(p[0]) << 24) | (p[1] << 16) | (p[2] << 8) | p[3];
-}
-
-int readLittleEndian16(const juce::uint8* p)
-{
-    return p[0] | (p[1] << 8);
 }
 
 // The image header chunk comes first in every valid PNG file.
@@ -107,70 +104,6 @@ bool readJpegDimensions(const juce::uint8* bytes, size_t size, int& width, int& 
     return false;
 }
 
-// The framework's GIF reader sizes its image from the first image descriptor it meets, walking
-// the blocks in its own way; this walks them the same way.
-bool readGifDimensions(const juce::uint8* bytes, size_t size, int& width, int& height)
-{
-    constexpr size_t screenEnd = 13;
-    if (size < screenEnd)
-        return false;
-    const int screenFlags = bytes[10];
-    size_t at = screenEnd;
-    if ((screenFlags & 0x80) != 0)
-        at += 3 * static_cast<size_t>(2 << (screenFlags & 7));
-
-    // A data block: its size, then that many bytes; -1 when the data runs out.
-    auto readBlock = [&](size_t& position) -> int
-    {
-        if (position >= size)
-            return -1;
-        const int length = bytes[position++];
-        if (length > 0 && position + static_cast<size_t>(length) > size)
-        {
-            position = size;
-            return -1;
-        }
-        position += static_cast<size_t>(length);
-        return length;
-    };
-
-    while (at < size)
-    {
-        const auto introducer = bytes[at++];
-        if (introducer == ';')
-            return false;
-        if (introducer == '!')
-        {
-            if (at >= size)
-                return false;
-            const auto type = bytes[at++];
-            if (type == 0xf9 && readBlock(at) < 0)
-                continue;
-            int length = 0;
-            do
-                length = readBlock(at);
-            while (length > 0);
-            if (length < 0)
-                return false;
-            continue;
-        }
-        if (introducer != ',')
-            continue;
-        if (at + 9 > size)
-            return false;
-        width = readLittleEndian16(bytes + at + 4);
-        height = readLittleEndian16(bytes + at + 6);
-        return true;
-    }
-    return false;
-}
-
-template <typename Format> juce::Image decodeWith(const void* data, size_t size)
-{
-    juce::MemoryInputStream stream(data, size, false);
-    Format format;
-    return format.decodeImage(stream);
-}
 } // namespace
 
 bool CImageDecoder::decodeBase64(const juce::String& text, juce::MemoryBlock& into)
@@ -226,7 +159,7 @@ bool CImageDecoder::readDimensions(const void* data, size_t size, int& width, in
     if (size >= 3 && bytes[0] == 0xff && bytes[1] == 0xd8 && bytes[2] == 0xff)
         return readJpegDimensions(bytes, size, width, height);
     if (startsWith(bytes, size, "GIF"))
-        return readGifDimensions(bytes, size, width, height);
+        return CGifDecoder::readSize(bytes, size, width, height);
     return false;
 }
 
@@ -246,10 +179,10 @@ juce::Image CImageDecoder::decode(const void* data, size_t size)
     try
     {
         if (bytes[1] == 'P')
-            return decodeWith<juce::PNGImageFormat>(data, size);
+            return CPngDecoder::decode(data, size, maximumPixels);
         if (bytes[0] == 0xff)
             return CJpegDecoder::decode(data, size, maximumPixels);
-        return decodeWith<juce::GIFImageFormat>(data, size);
+        return CGifDecoder::decode(data, size, maximumPixels);
     }
     catch (const std::bad_alloc&)
     {

@@ -1,7 +1,8 @@
 // Turns image bytes from layouts and instrument files into images without trusting them: the
-// framework's decoders allocate whatever a header asks for, so the dimensions are read from the
-// header first and oversized images are refused; base-64 counts are checked against the text
-// that must carry them; allocation failure gives no image. Never throws.
+// dimensions are read from the header first and oversized images are refused before any decoder
+// allocates; each format is decoded by a reader that stops safely on malformed data (the
+// framework's own three readers do not); base-64 counts are checked against the text that must
+// carry them; allocation failure gives no image. Never throws.
 #pragma once
 
 #include <juce_graphics/juce_graphics.h>

@@ -133,9 +133,18 @@ TEST(ImageDecoder, DecodesTheThreeFormatsAndRefusesOversizedOrBrokenOnes)
             };
             for (const auto& bytes : refused)
                 EXPECT_FALSE(CImageDecoder::decode(bytes.getData(), bytes.getSize()).isValid());
-            // Every prefix of a JPEG file: libjpeg's fatal errors must end the decode.
+            // Every prefix of a JPEG and a PNG file, and the PNG file with a byte changed: the
+            // decoders' fatal errors must end the decode (the framework's readers crash on these).
             for (size_t size = 0; size < jpeg.getSize(); size += 7)
                 CImageDecoder::decode(jpeg.getData(), size);
+            for (size_t size = 0; size < png.getSize(); size += 3)
+                CImageDecoder::decode(png.getData(), size);
+            for (size_t at = 8; at < png.getSize(); at += 5)
+            {
+                juce::MemoryBlock damaged(png);
+                damaged[at] = static_cast<char>(damaged[at] ^ 0x5a);
+                CImageDecoder::decode(damaged.getData(), damaged.getSize());
+            }
             EXPECT_TRUE(CImageDecoder::isWithinLimits(8192, 2048));
             EXPECT_FALSE(CImageDecoder::isWithinLimits(8192, 2049));
         });
