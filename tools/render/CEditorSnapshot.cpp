@@ -95,7 +95,8 @@ juce::Image readScreen(juce::Rectangle<int> area)
 } // namespace
 
 juce::String CSnapshotEditor(juce::AudioPluginInstance& instance, const juce::File& png, int settleMs,
-                             const std::function<void()>& turn)
+                             const std::function<void()>& turn,
+                             const std::function<juce::String(juce::Component& editor)>& act)
 {
     if (juce::Desktop::getInstance().getDisplays().getPrimaryDisplay() == nullptr)
         return "no display to open the editor on (run under xvfb-run)";
@@ -104,12 +105,22 @@ juce::String CSnapshotEditor(juce::AudioPluginInstance& instance, const juce::Fi
     std::unique_ptr<juce::AudioProcessorEditor> editor(instance.createEditorIfNeeded());
     if (editor == nullptr)
         return "the plug-in has no editor";
-    juce::Image image;
+    auto settle = [&]
     {
-        CEditorWindow window(*editor);
         const double end = juce::Time::getMillisecondCounterHiRes() + settleMs;
         while (juce::Time::getMillisecondCounterHiRes() < end)
             turn();
+    };
+    juce::Image image;
+    {
+        CEditorWindow window(*editor);
+        settle();
+        if (act)
+        {
+            if (auto error = act(*editor); error.isNotEmpty())
+                return error;
+            settle();
+        }
         // The framework may have put its own handler in place while its windows opened.
         XSetErrorHandler(ignoreXError);
         image = readScreen(editor->getScreenBounds());

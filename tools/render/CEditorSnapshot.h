@@ -8,6 +8,9 @@
 #include <juce_audio_processors/juce_audio_processors.h>
 
 // `turn` runs one step of the host's loop (a block and the message loop); it is called until
-// settleMs have passed. Returns an error text, or empty after writing the file.
+// settleMs have passed. Then `act`, when given, works on the open editor (the host-side component
+// that shows it), and the editor settles again before the snapshot. Returns an error text (act's
+// own included), or empty after writing the file.
 juce::String CSnapshotEditor(juce::AudioPluginInstance& instance, const juce::File& png, int settleMs,
-                             const std::function<void()>& turn);
+                             const std::function<void()>& turn,
+                             const std::function<juce::String(juce::Component& editor)>& act = {});

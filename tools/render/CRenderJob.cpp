@@ -1,5 +1,6 @@
 #include "CRenderJob.h"
 
+#include "CEditorInput.h"
 #include "CEditorSnapshot.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
@@ -140,6 +141,7 @@ juce::String CRender(CLoadedPlugin& plugin, const CRenderOptions& options)
         pumpMessages(10);
     }
 
+    bool parametersApplied = false;
     if (options.editorPng.isNotEmpty())
     {
         const auto png = juce::File::getCurrentWorkingDirectory().getChildFile(options.editorPng);
@@ -150,15 +152,24 @@ juce::String CRender(CLoadedPlugin& plugin, const CRenderOptions& options)
             instance.processBlock(block, midi);
             pumpMessages(10);
         };
-        if (auto error = CSnapshotEditor(instance, png, editorSettleMs, turn); error.isNotEmpty())
+        // With the editor open, so that it shows the parameters' changes; then the pointer input.
+        auto act = [&](juce::Component& editor)
+        {
+            parametersApplied = true;
+            if (auto error = applyParameters(instance, options); error.isNotEmpty())
+                return error;
+            return CPerformEditorGestures(editor, options.editorGestures);
+        };
+        if (auto error = CSnapshotEditor(instance, png, editorSettleMs, turn, act); error.isNotEmpty())
             return error;
         if (options.output.isEmpty())
             return {};
     }
 
     // After the pre-roll, so that an instrument loaded in the background does not replace them.
-    if (auto error = applyParameters(instance, options); error.isNotEmpty())
-        return error;
+    if (!parametersApplied)
+        if (auto error = applyParameters(instance, options); error.isNotEmpty())
+            return error;
 
     const juce::File outputFile = juce::File::getCurrentWorkingDirectory().getChildFile(options.output);
     outputFile.deleteFile();

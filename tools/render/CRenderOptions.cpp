@@ -26,6 +26,10 @@ juce::String CRenderOptions::usage()
            "      --editor-png FILE    after the pre-roll, open the plug-in's editor in a window, let it\n"
            "                           settle and write what the display shows of it to FILE (needs an\n"
            "                           X display: xvfb-run -s '-screen 0 1280x1024x24' where there is none)\n"
+           "      --editor-click X,Y   with --editor-png: click the editor at (X, Y) by real pointer input\n"
+           "      --editor-drag X,Y,DX,DY  with --editor-png: press at (X, Y), drag by (DX, DY), release\n"
+           "                           (both repeatable, in order; after the parameters, before the "
+           "snapshot)\n"
            "  State, program, pre-roll and parameters are applied in that order, before the render.\n"
            "  The last line printed gives the peak and RMS level of each written pair.\n";
 }
@@ -69,6 +73,14 @@ juce::String CRenderOptions::parse(const juce::StringArray& arguments)
             output = value;
         else if (argument == "--editor-png")
             editorPng = value;
+        else if (argument == "--editor-click" || argument == "--editor-drag")
+        {
+            CEditorGesture gesture;
+            const bool drag = argument == "--editor-drag";
+            if (!CEditorGesture::parse(value, drag, gesture))
+                return drag ? "a drag is X,Y,DX,DY, not " + value : "a click is X,Y, not " + value;
+            editorGestures.add(gesture);
+        }
         else if (argument == "--rate")
             sampleRate = value.getDoubleValue();
         else if (argument == "--block")
@@ -126,6 +138,8 @@ juce::String CRenderOptions::parse(const juce::StringArray& arguments)
         return "no bundle given";
     if (info)
         return {};
+    if (!editorGestures.isEmpty() && editorPng.isEmpty())
+        return "pointer input needs the open editor of --editor-png";
     if (output.isEmpty() && editorPng.isEmpty())
         return "no output file given (--out or --editor-png)";
     if (!(sampleRate >= 8000.0 && sampleRate <= 384000.0))

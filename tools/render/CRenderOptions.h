@@ -1,6 +1,8 @@
 // Command line of qrv-render.
 #pragma once
 
+#include "CEditorInput.h"
+
 #include <juce_core/juce_core.h>
 
 struct CRenderNote
@@ -16,7 +18,8 @@ struct CRenderOptions
     bool info = false;
     juce::String bundle;
     juce::String output;
-    juce::String editorPng; // snapshot of the editor after the pre-roll
+    juce::String editorPng;                     // snapshot of the editor after the pre-roll
+    juce::Array<CEditorGesture> editorGestures; // pointer input on the open editor, in order
     double sampleRate = 48000.0;
     int blockSize = 512;
     double seconds = 1.0;
