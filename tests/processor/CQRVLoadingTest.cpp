@@ -244,9 +244,9 @@ TEST_F(CQRVLoading, HostValuesSentWhileAStateLoadsWinOverTheState)
 
     const auto& instrument = target.getInstrument();
     ASSERT_EQ(instrument.getNumGroups(), 2);
-    EXPECT_EQ(instrument.getGroup(0)->params.tune, 12.0f) << "Group 1 Tune sent during the load";
-    EXPECT_EQ(instrument.getGroup(1)->params.pan, 0.25f) << "Group 2 Pan sent during the load";
-    EXPECT_EQ(instrument.params.pan, 0.5f) << "Pan sent during the load";
+    EXPECT_FLOAT_EQ(instrument.getGroup(0)->params.tune, 12.0f) << "Group 1 Tune sent during the load";
+    EXPECT_FLOAT_EQ(instrument.getGroup(1)->params.pan, 0.25f) << "Group 2 Pan sent during the load";
+    EXPECT_FLOAT_EQ(instrument.params.pan, 0.5f) << "Pan sent during the load";
     EXPECT_FLOAT_EQ(instrument.getPanLeft(), 0.5f) << "the engine recomputed with the host's pan";
     EXPECT_FLOAT_EQ(instrument.params.gain, -7.0f) << "the later state";
 }
