@@ -27,7 +27,8 @@ protected:
         }
     }
 
-    static bool waitUntilIdle(CQRV& processor, int timeoutMs = 10000)
+    // The time-out only guards against a hang: sanitizers on a busy machine load slowly.
+    static bool waitUntilIdle(CQRV& processor, int timeoutMs = 60000)
     {
         const auto end = juce::Time::getMillisecondCounter() + (juce::uint32)timeoutMs;
         while (processor.hasPendingJobs() || processor.isLoadingInstrument())
@@ -119,6 +120,20 @@ public:
     }
 
     int getBlocks() const { return blocks.load(); }
+
+    // Waits until the thread has run the given number of blocks more than now.
+    bool waitForBlocks(int count, int timeoutMs = 60000) const
+    {
+        const int target = blocks.load() + count;
+        const auto end = juce::Time::getMillisecondCounter() + (juce::uint32)timeoutMs;
+        while (blocks.load() < target)
+        {
+            if (juce::Time::getMillisecondCounter() > end)
+                return false;
+            juce::Thread::sleep(1);
+        }
+        return true;
+    }
 
 private:
     std::atomic<bool> stop{false};
@@ -337,10 +352,9 @@ TEST_F(CQRVLoadingThreads, RestoringTheLoadedInstrumentKeepsTheAudioThreadOut)
     // The group records and their zones are rewritten by each restore while notes sound.
     for (int round = 0; round < 20; ++round)
     {
+        ASSERT_TRUE(audio.waitForBlocks(3));
         processor.setStateInformation(state.getData(), (int)state.getSize());
         ASSERT_TRUE(waitUntilIdle(processor));
-        std::this_thread::sleep_for(std::chrono::milliseconds(2));
     }
     EXPECT_EQ(processor.getInstrument().getGroup(0), before) << "only restored, not loaded again";
-    EXPECT_GT(audio.getBlocks(), 0);
 }
