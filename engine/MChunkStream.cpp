@@ -5,11 +5,9 @@
 #include "MZone.h"
 #include "WUDStreamingThread.h"
 
-#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <new>
-#include <type_traits>
 
 namespace
 {

@@ -58,9 +58,8 @@ public:
     const void* getWindow(std::int64_t index);
     // The frame of the current chunk that holds the position.
     std::int64_t getFrameIndex() const { return frame; }
-    // The position in the zone's frames, as the voice's own: the stream moves it as the voice does
-    // (WUDAdvancePosition), so it is the same number.
-    double getZonePosition() const { return position; }
+    // The fraction of the position in the zone's frames, which the stream moves as the voice moves
+    // its own (WUDAdvancePosition), so that the two are the same number.
     double getFraction() const { return position - static_cast<double>(static_cast<std::int64_t>(position)); }
     // Frames heard since the note start, to the frame that holds the position.
     std::int64_t getPosition() const { return chunk * chunkFrames + frame; }
