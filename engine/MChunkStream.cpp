@@ -1,7 +1,6 @@
 #include "MChunkStream.h"
 
 #include "MInstrument.h"
-#include "MSoundFile.h"
 #include "MZone.h"
 #include "WUDStreamingThread.h"
 
