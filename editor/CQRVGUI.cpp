@@ -62,6 +62,9 @@ CQRVGUI::~CQRVGUI()
     loadingComponent.reset();
     removeAllChildren();
     playerGUI.reset();
+    // The panel's label and button go with it.
+    if (noInstrumentsPanel != nullptr)
+        noInstrumentsPanel->deleteAllChildren();
     noInstrumentsPanel.reset();
 }
 

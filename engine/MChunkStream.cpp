@@ -1,15 +1,12 @@
 #include "MChunkStream.h"
 
 #include "MInstrument.h"
-#include "MSoundFile.h"
 #include "MZone.h"
 #include "WUDStreamingThread.h"
 
-#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <new>
-#include <type_traits>
 
 namespace
 {

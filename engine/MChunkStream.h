@@ -2,7 +2,7 @@
 // zone's chunk size. Chunk 0 is the zone's preloaded first chunk; chunk k (k >= 1) lives in buffer
 // (k - 1) mod 2, which the streaming thread fills from disk while the voice plays the other one.
 //
-// The audio thread never waits here. Each buffer carries two tags, each a note generation and a
+// In real time the audio thread never waits here. Each buffer carries two tags, each a note generation and a
 // chunk index: the chunk it must hold (wanted, written by the audio thread) and the chunk it holds
 // (filled, written by the streaming thread after a read). The audio thread reads a buffer only
 // while its filled tag equals the wanted one; the streaming thread writes a buffer only while they
@@ -37,7 +37,8 @@ public:
     // Audio thread.
     // Starts a note at the zone's start frame: asks for chunks 1 and 2 and wakes the streaming
     // thread. False, with nothing asked, when the zone does not stream in chunks of this size or
-    // sample format. The loop is the zone's, or the one the voice took at its start.
+    // its loop is shorter than a frame. The loop is the zone's, or the one the voice took at its
+    // start.
     bool begin(MZone* zone);
     bool begin(MZone* zone, bool looping, double loopStart, double loopEnd);
     // Drops the note's requests; the stream plays nothing until the next begin.
@@ -58,9 +59,8 @@ public:
     const void* getWindow(std::int64_t index);
     // The frame of the current chunk that holds the position.
     std::int64_t getFrameIndex() const { return frame; }
-    // The position in the zone's frames, as the voice's own: the stream moves it as the voice does
-    // (WUDAdvancePosition), so it is the same number.
-    double getZonePosition() const { return position; }
+    // The fraction of the position in the zone's frames, which the stream moves as the voice moves
+    // its own (WUDAdvancePosition), so that the two are the same number.
     double getFraction() const { return position - static_cast<double>(static_cast<std::int64_t>(position)); }
     // Frames heard since the note start, to the frame that holds the position.
     std::int64_t getPosition() const { return chunk * chunkFrames + frame; }

@@ -4,13 +4,13 @@
 #include "MInstrument.h"
 
 #include <cstdlib>
-#include <memory>
 
 namespace
 {
 MInstrument* instrument = nullptr;
 juce::MidiKeyboardState* keyboardState = nullptr;
-std::unique_ptr<CPlayerGUI> player;
+// Never deleted: the framework's statics go first at exit, and the player's destructor uses them.
+CPlayerGUI* player = nullptr;
 constexpr int paintedPixels = 1 << 20;
 } // namespace
 
@@ -21,7 +21,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***)
     juce::MessageManager::getInstance(); // this thread is the message thread
     instrument = new MInstrument();
     keyboardState = new juce::MidiKeyboardState();
-    player = std::make_unique<CPlayerGUI>(instrument, nullptr, *keyboardState);
+    player = new CPlayerGUI(instrument, nullptr, *keyboardState);
     return 0;
 }
 

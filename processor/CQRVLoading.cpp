@@ -49,15 +49,21 @@ juce::uint64 CQRV::noteJobQueued(const juce::String& path, const juce::MemoryBlo
 void CQRV::noteJobFinished(juce::uint64 job)
 {
     {
+        // Everything the job leaves is done before it counts as finished: a caller that sees no
+        // pending job sees its rate and the host's values in place.
         std::lock_guard<std::mutex> lock(requestLock);
-        jobsFinished = job;
         // A rate the host set while this job was queued or running, which prepareToPlay only
         // recorded.
         const auto rate = static_cast<float>(hostSampleRate.load());
         if (instrument.getSampleRate() != rate)
             instrument.setSampleRate(rate);
+        // Host values sent while jobs were pending were sent after their settings: they win. No
+        // job can be queued meanwhile (noteJobQueued takes this lock).
+        if (job == jobsQueued)
+            applyHeldHostValues();
+        jobsFinished = job;
     }
-    // Host values sent while jobs were pending were sent after their settings: they win.
+    // A value that arrived while the ones above were applied, and still saw this job pending.
     if (!hasPendingJobs())
         applyHeldHostValues();
 }

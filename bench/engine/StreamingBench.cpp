@@ -193,6 +193,33 @@ double processCpuSeconds()
     return seconds(usage.ru_utime) + seconds(usage.ru_stime);
 }
 
+struct OfflineRun
+{
+    double seconds = 0.0;    // wall clock
+    double cpuSeconds = 0.0; // the whole process's
+    std::uint64_t underruns = 0;
+};
+
+// One render of the 64 voices, the instrument built and destroyed outside the timing.
+OfflineRun runOffline(benchmark::State& state, bool streamed, bool nonRealtime, int seconds, int blockFrames)
+{
+    state.PauseTiming();
+    auto instrument = offlineInstrument(streamed);
+    instrument->setNonRealtime(nonRealtime);
+    state.ResumeTiming();
+    OfflineRun run;
+    const double cpuBefore = processCpuSeconds();
+    run.seconds = renderOffline(*instrument, seconds, blockFrames);
+    run.cpuSeconds = processCpuSeconds() - cpuBefore;
+    state.PauseTiming();
+    if (instrument->getNumActiveVoices() != offlineVoices)
+        state.SkipWithError("not every voice sounds");
+    run.underruns = instrument->getStreamUnderruns();
+    instrument.reset();
+    state.ResumeTiming();
+    return run;
+}
+
 // The streamed voices rendered in real-time mode, as fast as the engine goes, for 60 s of audio in
 // 512-frame blocks, with the streaming thread reading beside them: how far ahead of real time the
 // render runs and how many chunks came too late.
@@ -203,16 +230,9 @@ void BM_Offline64StreamedVoices(benchmark::State& state)
     double renderSeconds = 0.0;
     for (auto _ : state)
     {
-        state.PauseTiming();
-        auto instrument = offlineInstrument(true);
-        state.ResumeTiming();
-        renderSeconds += renderOffline(*instrument, seconds, 512);
-        state.PauseTiming();
-        if (instrument->getNumActiveVoices() != offlineVoices)
-            state.SkipWithError("not every voice sounds");
-        totalUnderruns += instrument->getStreamUnderruns();
-        instrument.reset();
-        state.ResumeTiming();
+        const OfflineRun run = runOffline(state, true, false, seconds, 512);
+        renderSeconds += run.seconds;
+        totalUnderruns += run.underruns;
     }
     const auto runs = static_cast<double>(state.iterations());
     state.counters["underruns"] = static_cast<double>(totalUnderruns) / runs;
@@ -234,19 +254,9 @@ void BM_Offline64VoicesProcessCpu(benchmark::State& state)
     {
         for (const bool streamed : {false, true})
         {
-            state.PauseTiming();
-            auto instrument = offlineInstrument(streamed);
-            instrument->setNonRealtime(true);
-            state.ResumeTiming();
-            const double before = processCpuSeconds();
-            renderOffline(*instrument, seconds, 64);
-            cpu[streamed ? 1 : 0] += processCpuSeconds() - before;
-            state.PauseTiming();
-            if (instrument->getNumActiveVoices() != offlineVoices)
-                state.SkipWithError("not every voice sounds");
-            totalUnderruns += instrument->getStreamUnderruns();
-            instrument.reset();
-            state.ResumeTiming();
+            const OfflineRun run = runOffline(state, streamed, true, seconds, 64);
+            cpu[streamed ? 1 : 0] += run.cpuSeconds;
+            totalUnderruns += run.underruns;
         }
     }
     const auto runs = static_cast<double>(state.iterations());

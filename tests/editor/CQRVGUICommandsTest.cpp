@@ -163,7 +163,16 @@ TEST_F(CQRVGUICommands, GroupSwitchesChangeTheRenderedSound)
     renderBlock(note(false, 64));
     EXPECT_GT(peakAfter(2, 0), 0.1f);
 
-    clickAndSettle(102); // groups 1 and 2 off again; group 0 stays
+    // Muting took group 1 out of the active groups, so the switch may show off by now (its
+    // refresh comes on a timer): click until a click leaves it off, which switches its groups off.
+    auto* groupSwitch = button(102);
+    ASSERT_NE(groupSwitch, nullptr);
+    for (bool on = true; on;)
+    {
+        click(*groupSwitch);
+        ASSERT_TRUE(waitUntilIdle());
+        CMessageThread::run([&] { on = groupSwitch->getToggleState(); });
+    }
     EXPECT_FALSE(instrument().isGroupActive(instrument().getGroup(1)));
     EXPECT_FALSE(instrument().isGroupActive(instrument().getGroup(2)));
     EXPECT_TRUE(instrument().isGroupActive(instrument().getGroup(0)));

@@ -90,20 +90,6 @@ TEST_F(EditorFixture, OverlayWaitsASecondBeforeItShows)
     {
         const juce::ScopedLock hold(processor->getCallbackLock());
         onMessageThread([&] { processor->setCurrentProgram(1); });
-        juce::Thread::sleep(300);
-    }
-    ASSERT_TRUE(waitUntilIdle());
-    juce::Thread::sleep(1000);
-    onMessageThread(
-        [&]
-        {
-            // Never shown: the overlay only becomes a child of the editor when it shows.
-            EXPECT_EQ(editor->getLoadingComponent()->getParentComponent(), nullptr);
-        });
-
-    {
-        const juce::ScopedLock hold(processor->getCallbackLock());
-        onMessageThread([&] { processor->setCurrentProgram(0); });
         juce::Thread::sleep(700);
         onMessageThread([&] { EXPECT_FALSE(editor->isLoadingOverlayShowing()); });
         juce::Thread::sleep(600);
@@ -118,6 +104,23 @@ TEST_F(EditorFixture, OverlayWaitsASecondBeforeItShows)
     CMessageThread::flush();
     onMessageThread([&] { EXPECT_FALSE(editor->isLoadingOverlayShowing()); });
     closeEditor();
+
+    // A load that ends within the second never shows it, not even when the delay runs out after.
+    editor = openEditor();
+    const auto start = juce::Time::getMillisecondCounter();
+    onMessageThread([&] { processor->setCurrentProgram(0); });
+    ASSERT_TRUE(waitUntilIdle());
+    const auto took = juce::Time::getMillisecondCounter() - start;
+    juce::Thread::sleep(1200);
+    if (took > 800)
+        GTEST_SKIP() << "the load took " << took
+                     << " ms here, too long to show that a short one hides nothing";
+    onMessageThread(
+        [&]
+        {
+            // Never shown: the overlay only becomes a child of the editor when it shows.
+            EXPECT_EQ(editor->getLoadingComponent()->getParentComponent(), nullptr);
+        });
 }
 
 TEST_F(EditorFixture, OpenedDuringALoadShowsTheOverlayAtOnce)

@@ -43,12 +43,10 @@ struct ZoneShape
     std::uint64_t start = 0;
 };
 
-// A zone of the instrument's current format, clamped as the file reader does, in a new group.
-MZone* addTestZone(MInstrument& instrument, TestZoneFactory& factory, const ZoneShape& shape, int channels,
-                   const std::vector<float>& data = {})
+// Gives a made zone the shape, clamps it as the file reader does and adds it to the instrument's
+// first group.
+MZone* shapeZone(MInstrument& instrument, MZone* zone, const ZoneShape& shape)
 {
-    MZone* zone = data.empty() ? factory.make(instrument, sampleFrames, channels, sampleValue)
-                               : factory.make(instrument, data, channels);
     if (zone == nullptr)
         return nullptr;
     MZoneParams& p = zone->params;
@@ -58,9 +56,18 @@ MZone* addTestZone(MInstrument& instrument, TestZoneFactory& factory, const Zone
     p.loopEnd = shape.loop ? shape.loopEnd : p.end;
     p.loopCrossfade = shape.crossfade ? 1 : 0;
     zone->clampLoopPoints();
-    MGroup* group = instrument.getGroup(0);
-    group->addZone(zone);
+    instrument.getGroup(0)->addZone(zone);
     return zone;
+}
+
+// A zone of the instrument's current format, clamped as the file reader does, in a new group.
+MZone* addTestZone(MInstrument& instrument, TestZoneFactory& factory, const ZoneShape& shape, int channels,
+                   const std::vector<float>& data = {})
+{
+    return shapeZone(instrument,
+                     data.empty() ? factory.make(instrument, sampleFrames, channels, sampleValue)
+                                  : factory.make(instrument, data, channels),
+                     shape);
 }
 
 struct Note
@@ -199,18 +206,9 @@ MZone* addToneZone(MInstrument& instrument, TestZoneFactory& factory, const Zone
         for (int c = 0; c < channels; ++c)
             tone[static_cast<std::size_t>(f * channels + c)] = toneValue(f, c);
     MZone* zone = factory.make(instrument, tone, channels, sampleRate);
-    if (zone == nullptr)
-        return nullptr;
-    MZoneParams& p = zone->params;
-    p.end = toneFrames - 4;
-    p.start = shape.start;
-    p.playMode = shape.loop ? WUDPlayModeLoop : WUDPlayModeNormal;
-    p.loopStart = shape.loop ? shape.loopStart : 0;
-    p.loopEnd = shape.loop ? shape.loopEnd : p.end;
-    p.loopCrossfade = shape.crossfade ? 1 : 0;
-    zone->clampLoopPoints();
-    instrument.getGroup(0)->addZone(zone);
-    return zone;
+    if (zone != nullptr)
+        zone->params.end = toneFrames - 4;
+    return shapeZone(instrument, zone, shape);
 }
 
 float largestDifference(const std::vector<float>& a, const std::vector<float>& b)

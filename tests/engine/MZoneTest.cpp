@@ -534,3 +534,46 @@ TEST_F(MZoneTest, StreamedZonesKeepAtMostHalfTheOpenFileLimitOpenAndStillStream)
     };
     EXPECT_EXIT(manyZones(), ::testing::ExitedWithCode(0), "");
 }
+
+TEST_F(MZoneTest, ALoadReadsTheFirstChunkOnceUnlessTheRecordChangesWhatItHolds)
+{
+    settings(true, false, 1024);
+    const auto path = folder.path("changing.wav");
+    const auto writeFrames = [&](std::int64_t offset)
+    {
+        TestWaveShape shape;
+        shape.bits = 32;
+        shape.frames = sampleFrames;
+        shape.value = [offset](std::int64_t frame, int channel)
+        { return frameValue(frame + offset, channel); };
+        return writeTestFile(path, makeTestWave(shape));
+    };
+    ASSERT_TRUE(writeFrames(0));
+    MZone made(&instrument, path, nullptr, 0);
+    ASSERT_TRUE(made.isLoaded());
+    // From here on the file reads 5000 higher: a chunk read again shows it.
+    ASSERT_TRUE(writeFrames(5000));
+    const auto left = [&](std::int64_t index)
+    {
+        float l = 0, r = 0;
+        made.getFrame(index, l, r);
+        return static_cast<double>(l) * 32768.0;
+    };
+    // The stored record as the file reader applies it: the same start, a loop past the chunk.
+    made.params.end = sampleFrames - 1;
+    made.params.playMode = WUDPlayModeLoop;
+    made.params.loopStart = 5000;
+    made.params.loopEnd = 15000;
+    made.clampLoopPoints();
+    EXPECT_NEAR(left(10), 10.0, 1e-3) << "the first chunk was read again for nothing";
+    // A record that starts elsewhere, or loops inside the first chunk, changes it.
+    made.params.start = 100;
+    made.clampLoopPoints();
+    EXPECT_NEAR(left(0), 5100.0, 1e-3);
+    ASSERT_TRUE(writeFrames(0));
+    made.params.loopStart = 200;
+    made.params.loopEnd = 600;
+    made.clampLoopPoints();
+    EXPECT_NEAR(left(499), 599.0, 1e-3);
+    EXPECT_NEAR(left(500), 200.0, 1e-3);
+}

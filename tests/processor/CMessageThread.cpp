@@ -19,7 +19,9 @@ void CMessageThread::SetUp()
     temporaryHome.createDirectory();
     ::setenv("HOME", temporaryHome.getFullPathName().toRawUTF8(), 1);
 #ifndef QRV_TESTS_WANT_DISPLAY
-    ::unsetenv("DISPLAY");
+    // Not unset: the framework then tries ":0.0", which another program's server may hold. A
+    // name that no server can have makes every attempt fail at once.
+    ::setenv("DISPLAY", ":no-display", 1);
 #endif
 
     juce::WaitableEvent started;

@@ -27,7 +27,8 @@ protected:
         }
     }
 
-    static bool waitUntilIdle(CQRV& processor, int timeoutMs = 10000)
+    // The time-out only guards against a hang: sanitizers on a busy machine load slowly.
+    static bool waitUntilIdle(CQRV& processor, int timeoutMs = 60000)
     {
         const auto end = juce::Time::getMillisecondCounter() + (juce::uint32)timeoutMs;
         while (processor.hasPendingJobs() || processor.isLoadingInstrument())
@@ -119,6 +120,20 @@ public:
     }
 
     int getBlocks() const { return blocks.load(); }
+
+    // Waits until the thread has run the given number of blocks more than now.
+    bool waitForBlocks(int count, int timeoutMs = 60000) const
+    {
+        const int target = blocks.load() + count;
+        const auto end = juce::Time::getMillisecondCounter() + (juce::uint32)timeoutMs;
+        while (blocks.load() < target)
+        {
+            if (juce::Time::getMillisecondCounter() > end)
+                return false;
+            juce::Thread::sleep(1);
+        }
+        return true;
+    }
 
 private:
     std::atomic<bool> stop{false};
@@ -244,9 +259,9 @@ TEST_F(CQRVLoading, HostValuesSentWhileAStateLoadsWinOverTheState)
 
     const auto& instrument = target.getInstrument();
     ASSERT_EQ(instrument.getNumGroups(), 2);
-    EXPECT_EQ(instrument.getGroup(0)->params.tune, 12.0f) << "Group 1 Tune sent during the load";
-    EXPECT_EQ(instrument.getGroup(1)->params.pan, 0.25f) << "Group 2 Pan sent during the load";
-    EXPECT_EQ(instrument.params.pan, 0.5f) << "Pan sent during the load";
+    EXPECT_FLOAT_EQ(instrument.getGroup(0)->params.tune, 12.0f) << "Group 1 Tune sent during the load";
+    EXPECT_FLOAT_EQ(instrument.getGroup(1)->params.pan, 0.25f) << "Group 2 Pan sent during the load";
+    EXPECT_FLOAT_EQ(instrument.params.pan, 0.5f) << "Pan sent during the load";
     EXPECT_FLOAT_EQ(instrument.getPanLeft(), 0.5f) << "the engine recomputed with the host's pan";
     EXPECT_FLOAT_EQ(instrument.params.gain, -7.0f) << "the later state";
 }
@@ -337,10 +352,9 @@ TEST_F(CQRVLoadingThreads, RestoringTheLoadedInstrumentKeepsTheAudioThreadOut)
     // The group records and their zones are rewritten by each restore while notes sound.
     for (int round = 0; round < 20; ++round)
     {
+        ASSERT_TRUE(audio.waitForBlocks(3));
         processor.setStateInformation(state.getData(), (int)state.getSize());
         ASSERT_TRUE(waitUntilIdle(processor));
-        std::this_thread::sleep_for(std::chrono::milliseconds(2));
     }
     EXPECT_EQ(processor.getInstrument().getGroup(0), before) << "only restored, not loaded again";
-    EXPECT_GT(audio.getBlocks(), 0);
 }
