@@ -23,6 +23,8 @@ TEST(PluginBuses, OutputsMadeMonoOr5Point1WhilePlayingFallSilentAndTheStereoOnes
     library.add("Buses.wud", makeSineOnBuses({0, 2, 3}));
 
     // A note that sounds on Outputs 1, 3 and 4 when the host re-shapes the buses, and one after.
+    // The two renders are compared sample by sample, so both must start with the instrument loaded:
+    // a long pre-roll, for a busy machine.
     auto run = [&](const juce::String& out, const juce::StringArray& layouts)
     {
         juce::StringArray arguments{CRenderHost::bundlePath(),
@@ -31,7 +33,7 @@ TEST(PluginBuses, OutputsMadeMonoOr5Point1WhilePlayingFallSilentAndTheStereoOnes
                                     "--rate",
                                     "48000",
                                     "--preroll",
-                                    "1",
+                                    "3",
                                     "--seconds",
                                     "0.8",
                                     "--note",

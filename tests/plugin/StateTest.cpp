@@ -68,7 +68,7 @@ TEST(PluginState, HostValuesSentWhileAStateLoadsTakeEffect)
     auto run = [&](juce::StringArray extra)
     {
         juce::StringArray arguments{
-            CRenderHost::bundlePath(), "--rate", "48000", "--preroll", "1", "--pairs", "1"};
+            CRenderHost::bundlePath(), "--rate", "48000", "--preroll", "2", "--pairs", "1"};
         arguments.addArray(extra);
         const auto result = host.run(arguments);
         EXPECT_EQ(result.exitCode, 0) << result.output;
