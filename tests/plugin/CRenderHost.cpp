@@ -48,8 +48,9 @@ CRenderHost::CRenderHost()
 {
     temporary.createDirectory();
     ::setenv("HOME", temporary.getFullPathName().toRawUTF8(), 1);
-    // Headless wherever the tests run, so that a prompt for a missing sample answers at once.
-    ::unsetenv("DISPLAY");
+    // Headless wherever the tests run, so that a prompt for a missing sample answers at once. Not
+    // unset: the framework then tries ":0.0", which another program's server may hold.
+    ::setenv("DISPLAY", ":no-display", 1);
 }
 
 CRenderHost::~CRenderHost()
@@ -67,8 +68,8 @@ CRenderResult CRenderHost::run(const juce::StringArray& arguments, int timeoutMs
 
 CRenderResult CRenderHost::runWithDisplay(const juce::StringArray& arguments, int timeoutMs) const
 {
-    // xvfb-run's own default screen is 640 x 480 at 8 bits.
-    juce::StringArray command{"xvfb-run", "-a", "-s", "-screen 0 1280x1024x24", QRV_RENDER_PATH};
+    // A server of its own on a free display: xvfb-run -a races other tests for the same number.
+    juce::StringArray command{QRV_WITH_DISPLAY_PATH, QRV_RENDER_PATH};
     command.addArray(arguments);
     return runCommand(command, timeoutMs);
 }
