@@ -108,6 +108,8 @@ private:
     void dropHeldHostValues();
     void instrumentLoaded(const juce::String& path);
     void locateMissingSample(const juce::String& path, const std::shared_ptr<CPendingAnswer>& request);
+    // Pool thread, before a job changes the instrument: waits until the message thread is idle.
+    void waitForMessageThread();
     // Makes a request that the destructor can abandon; false, and abandoned, once shutting down.
     bool registerPending(const std::shared_ptr<CPendingAnswer>& request);
     // The answer, or empty when the request was abandoned.

@@ -100,6 +100,7 @@ void CQRV::loadInstrument(int index, juce::String path, juce::MemoryBlock state,
             loadPool.addJob(new CQRVJob("restore state",
                                         [this, job, rest = std::move(state)]
                                         {
+                                            waitForMessageThread();
                                             // The group records and their zones are rewritten:
                                             // the audio thread stays out, as during a load.
                                             suspendProcessing(true);
@@ -133,6 +134,7 @@ void CQRV::loadInstrument(int index, juce::String path, juce::MemoryBlock state,
     loadPool.addJob(new CQRVJob("load instrument",
                                 [this, job, path, index, state = std::move(state)]
                                 {
+                                    waitForMessageThread();
                                     loadInstrumentJob(path, index, state);
                                     noteJobFinished(job);
                                 }),
@@ -190,6 +192,20 @@ void CQRV::instrumentLoaded(const juce::String& path)
     }
     juce::NativeMessageBox::showMessageBoxAsync(juce::MessageBoxIconType::InfoIcon, pluginName,
                                                 "Unable to load this instrument: " + path);
+}
+
+void CQRV::waitForMessageThread()
+{
+    // Editor code on the message thread reads the instrument only while no job is pending; a job
+    // requested from another thread may have been queued while such code was already reading.
+    // Once the message thread has run this call, whatever it was doing then has finished.
+    if (shuttingDown || getActiveEditor() == nullptr)
+        return;
+    auto request = std::make_shared<CPendingAnswer>();
+    if (!registerPending(request))
+        return;
+    juce::MessageManager::callAsync([request] { request->answer({}); });
+    waitForAnswer(request);
 }
 
 bool CQRV::registerPending(const std::shared_ptr<CPendingAnswer>& request)
