@@ -56,7 +56,7 @@ protected:
         CMessageThread::run(
             [&]
             {
-                auto* target = label(labelId);
+                auto* target = labelHere(labelId);
                 editor->mouseDown(CWindowDriver::mouseEventOn(*target, 1));
                 opened = CWindowDriver::newestMenu() != nullptr;
                 pressMenuKeys(keys);
@@ -65,9 +65,8 @@ protected:
         return opened;
     }
 
-    juce::Label* label(int id) { return findLabel(id); }
-
-    juce::Label* findLabel(int id)
+    // The label with the control id; on the message thread only.
+    juce::Label* labelHere(int id)
     {
         for (auto* candidate : editor->getPlayer()->labels)
             if (candidate->getProperties()["2"] == juce::var(id))
@@ -133,7 +132,7 @@ TEST_F(CQRVGUIMenus, AMenuStillOpenWhenALoadRebuildsTheLayoutDoesNothing)
             {
                 editor->getPeer()->grabFocus();
                 editor->selectGroup(0);
-                editor->mouseDown(CWindowDriver::mouseEventOn(*label(2), 1));
+                editor->mouseDown(CWindowDriver::mouseEventOn(*labelHere(2), 1));
             });
         // The other instrument loads while the menu is open: the label that opened it is rebuilt.
         processor->loadInstrument(1 - processor->getLoadedProgram(), {}, {}, false);
@@ -164,7 +163,7 @@ TEST_F(CQRVGUIMenus, AMenuStillOpenWhenTheEditorClosesDoesNothing)
     CMessageThread::run(
         [this]
         {
-            editor->mouseDown(CWindowDriver::mouseEventOn(*label(1), 1));
+            editor->mouseDown(CWindowDriver::mouseEventOn(*labelHere(1), 1));
             ASSERT_NE(CWindowDriver::newestMenu(), nullptr);
             delete editor;
             editor = nullptr;
