@@ -12,7 +12,7 @@ namespace
 juce::Image snapshot(const CRenderHost& host, const char* name)
 {
     const auto result =
-        host.runWithDisplay({CRenderHost::bundlePath(), "--editor-png", name, "--preroll", "1"}, 180000);
+        host.runWithDisplay({CRenderHost::bundlePath(), "--editor-png", name, "--preroll", "3"}, 180000);
     EXPECT_EQ(result.exitCode, 0) << result.output;
     return juce::ImageFileFormat::loadFrom(host.folder().getChildFile(name));
 }

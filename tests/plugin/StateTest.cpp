@@ -13,7 +13,7 @@ TEST(PluginState, AStateSavedByOneInstanceRestoresExactlyInAnother)
     auto run = [&](juce::StringArray extra)
     {
         juce::StringArray arguments{
-            CRenderHost::bundlePath(), "--rate",  "48000", "--preroll", "1", "--seconds", "0.5", "--note",
+            CRenderHost::bundlePath(), "--rate",  "48000", "--preroll", "3", "--seconds", "0.5", "--note",
             "69:100:0.05:0.4",         "--pairs", "1"};
         arguments.addArray(extra);
         const auto result = host.run(arguments);
