@@ -204,7 +204,19 @@ template <typename Params> auto groupChoice(Params& params, int id) -> decltype(
     }
 }
 
-const int32_t* effectSwitch(const MInstrumentParams& params, int id)
+// The instrument and group name labels take each byte of a name as one character (ISO 8859-1),
+// while the active-groups label decodes names as UTF-8: names in ASCII show alike in both.
+juce::String byteText(const std::string& bytes)
+{
+    juce::String text;
+    text.preallocateBytes(2 * bytes.size());
+    for (const unsigned char byte : bytes)
+        text += static_cast<juce::juce_wchar>(byte);
+    return text;
+}
+} // namespace
+
+std::int32_t* CControlBinding::effectSwitchField(MInstrumentParams& params, int id)
 {
     switch (id)
     {
@@ -222,18 +234,6 @@ const int32_t* effectSwitch(const MInstrumentParams& params, int id)
         return nullptr;
     }
 }
-
-// The instrument and group name labels take each byte of a name as one character (ISO 8859-1),
-// while the active-groups label decodes names as UTF-8: names in ASCII show alike in both.
-juce::String byteText(const std::string& bytes)
-{
-    juce::String text;
-    text.preallocateBytes(2 * bytes.size());
-    for (const unsigned char byte : bytes)
-        text += static_cast<juce::juce_wchar>(byte);
-    return text;
-}
-} // namespace
 
 CControlBinding::CControlBinding(CQRV& owner) : processor(owner), echo(owner) {}
 
@@ -505,7 +505,7 @@ int CControlBinding::getChoice(const MGroup* group, int id) const
 
 std::optional<bool> CControlBinding::getSwitchState(const MGroup* group, int id) const
 {
-    if (const auto* field = effectSwitch(instrument().params, id))
+    if (const auto* field = effectSwitchField(instrument().params, id))
         return *field != 0;
     if (group == nullptr)
         return std::nullopt;

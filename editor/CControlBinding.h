@@ -15,6 +15,7 @@
 class CQRV;
 class MGroup;
 class MInstrument;
+struct MInstrumentParams;
 
 class CControlBinding
 {
@@ -51,6 +52,8 @@ public:
 
     // Buttons: the toggle state that shows the engine, or nothing to leave the button alone.
     std::optional<bool> getSwitchState(const MGroup* group, int id) const;
+    // The instrument's field of an effect switch id (200 to 204), or null for any other id.
+    static std::int32_t* effectSwitchField(MInstrumentParams& params, int id);
 
     // What the editor's listeners and refreshes call for each widget.
     void positionChanged(juce::Component& knobOrFader, double position);

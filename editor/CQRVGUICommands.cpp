@@ -34,11 +34,6 @@ enum Command
     releaseTriggerCommand = 100,
     muteCommand = 101,
     groupActiveCommand = 102,
-    distortionSwitch = 200,
-    delaySwitch = 201,
-    chorusSwitch = 202,
-    reverbSwitch = 203,
-    cabinetSwitch = 204,
 };
 
 constexpr int noteOnStatus = 0x90;
@@ -56,24 +51,6 @@ juce::File pluginFolder()
     return juce::File(library).getParentDirectory();
 }
 
-std::int32_t* effectSwitchField(MInstrumentParams& params, int id)
-{
-    switch (id)
-    {
-    case distortionSwitch:
-        return &params.distortionEnable;
-    case delaySwitch:
-        return &params.delayEnable;
-    case chorusSwitch:
-        return &params.chorusEnable;
-    case reverbSwitch:
-        return &params.reverbEnable;
-    case cabinetSwitch:
-        return &params.cabinetEnable;
-    default:
-        return nullptr;
-    }
-}
 } // namespace
 
 void CQRVGUI::buttonClicked(juce::Button* button)
@@ -176,7 +153,7 @@ void CQRVGUI::switchEffect(juce::Button& button, int command)
     if (!canReadInstrument())
         return;
     auto& instrument = audioProcessor.getInstrument();
-    auto* field = effectSwitchField(instrument.params, command);
+    auto* field = CControlBinding::effectSwitchField(instrument.params, command);
     if (field == nullptr)
         return;
     *field = button.getToggleState() ? 1 : 0;
