@@ -259,7 +259,8 @@ TEST_F(CQRVGUICommands, ALoadStartedFromTheEditorShowsItsProgressOnTheOverlay)
     // Progress reaches the editor on its processor's next refresh tick.
     double after = before;
     const auto end = juce::Time::getMillisecondCounter() + 2000;
-    while (after == before && juce::Time::getMillisecondCounter() < end)
+    // A slow machine may show the load's first report, 0, before a later one.
+    while (!(after > 0.0) && juce::Time::getMillisecondCounter() < end)
     {
         juce::Thread::sleep(10);
         CMessageThread::flush();

@@ -152,6 +152,8 @@ TEST_F(EditorFixture, OpenedDuringALoadShowsTheOverlayAtOnce)
 TEST_F(EditorFixture, MetersFollowThePeaksOfTheirChannels)
 {
     auto* editor = openEditor();
+    // The meter timer would take the peaks before this test reads them.
+    onMessageThread([&] { editor->stopTimer(CQRVGUI::meterTimerId); });
     // A block with a note gives the first pair a peak.
     processor->prepareToPlay(48000.0, 512);
     juce::AudioBuffer<float> buffer(processor->getTotalNumOutputChannels(), 512);
@@ -165,7 +167,6 @@ TEST_F(EditorFixture, MetersFollowThePeaksOfTheirChannels)
         {
             auto& meters = editor->getPlayer()->meters;
             ASSERT_EQ(meters.size(), 2);
-            editor->stopTimer(CQRVGUI::meterTimerId);
             for (auto* meter : meters)
                 for (int i = 0; i < 200; ++i)
                     meter->decay();
