@@ -17,31 +17,31 @@ HANDLE createSemaphore(int maximumCount, int initialCount)
 } // namespace
 
 MSemaphore::MSemaphore(int maximumCount, int initialCount)
-    : handle(createSemaphore(maximumCount, initialCount))
+    : native{createSemaphore(maximumCount, initialCount)}
 {
 }
 
 MSemaphore::~MSemaphore()
 {
-    if (handle != nullptr)
-        ::CloseHandle(handle);
+    if (native.handle != nullptr)
+        ::CloseHandle(native.handle);
 }
 
 bool MSemaphore::release()
 {
     // The object refuses a release that would pass its maximum: exactly the dropped wake-up.
-    return handle != nullptr && ::ReleaseSemaphore(handle, 1, nullptr) != 0;
+    return native.handle != nullptr && ::ReleaseSemaphore(native.handle, 1, nullptr) != 0;
 }
 
 void MSemaphore::acquire()
 {
-    if (handle != nullptr)
-        ::WaitForSingleObject(handle, INFINITE);
+    if (native.handle != nullptr)
+        ::WaitForSingleObject(native.handle, INFINITE);
 }
 
 bool MSemaphore::tryAcquire()
 {
-    return handle != nullptr && ::WaitForSingleObject(handle, 0) == WAIT_OBJECT_0;
+    return native.handle != nullptr && ::WaitForSingleObject(native.handle, 0) == WAIT_OBJECT_0;
 }
 
 bool MSemaphore::acquireFor(double milliseconds)
@@ -52,5 +52,5 @@ bool MSemaphore::acquireFor(double milliseconds)
     // passed for a finite time.
     constexpr double longestWait = static_cast<double>(INFINITE - 1);
     const DWORD wait = static_cast<DWORD>(std::ceil(milliseconds < longestWait ? milliseconds : longestWait));
-    return handle != nullptr && ::WaitForSingleObject(handle, wait) == WAIT_OBJECT_0;
+    return native.handle != nullptr && ::WaitForSingleObject(native.handle, wait) == WAIT_OBJECT_0;
 }

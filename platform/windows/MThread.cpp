@@ -22,28 +22,33 @@ MThread::~MThread()
 
 bool MThread::start(std::function<void()> body)
 {
-    if (handle != nullptr)
+    if (native.handle != nullptr)
         return false;
     auto* owned = new (std::nothrow) std::function<void()>(std::move(body));
     if (owned == nullptr)
         return false;
     DWORD id = 0;
-    handle = ::CreateThread(nullptr, 0, &threadProc, owned, 0, &id);
-    if (handle == nullptr)
+    native.handle = ::CreateThread(nullptr, 0, &threadProc, owned, 0, &id);
+    if (native.handle == nullptr)
     {
         delete owned;
         return false;
     }
-    threadId = id;
+    native.threadId = id;
     return true;
+}
+
+bool MThread::isRunning() const
+{
+    return native.handle != nullptr;
 }
 
 void MThread::join()
 {
-    if (handle == nullptr || ::GetCurrentThreadId() == threadId)
+    if (native.handle == nullptr || ::GetCurrentThreadId() == native.threadId)
         return;
-    ::WaitForSingleObject(handle, INFINITE);
-    ::CloseHandle(handle);
-    handle = nullptr;
-    threadId = 0;
+    ::WaitForSingleObject(native.handle, INFINITE);
+    ::CloseHandle(native.handle);
+    native.handle = nullptr;
+    native.threadId = 0;
 }

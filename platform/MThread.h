@@ -1,7 +1,8 @@
-// A joinable thread that runs one function, on a Win32 thread. The engine's streaming thread is
-// the only user: it ends by a quit flag and a wake-up and is then joined, never terminated by
-// force, so there is no cancel here.
+// A joinable thread that runs one function. The engine's streaming thread is the only user: it ends
+// by a quit flag and a wake-up and is then joined, never ended by force, so there is no cancel here.
 #pragma once
+
+#include "MNativeHandles.h"
 
 #include <functional>
 
@@ -17,9 +18,8 @@ public:
     bool start(std::function<void()> body);
     // Waits for the body to return; does nothing when no thread runs.
     void join();
-    bool isRunning() const { return handle != nullptr; }
+    bool isRunning() const;
 
 private:
-    void* handle = nullptr; // the thread's HANDLE while it has not been joined
-    unsigned long threadId = 0;
+    MNativeThread native;
 };

@@ -1,7 +1,8 @@
-// Counting semaphore with a maximum count, on an unnamed Win32 semaphore object. The audio thread
-// releases it to wake the streaming thread, so release never blocks and never allocates: a
-// release beyond the maximum is dropped.
+// Counting semaphore with a maximum count. The audio thread releases it to wake the streaming
+// thread, so release never blocks and never allocates: a release beyond the maximum is dropped.
 #pragma once
+
+#include "MNativeHandles.h"
 
 class MSemaphore
 {
@@ -21,5 +22,5 @@ public:
     bool acquireFor(double milliseconds);
 
 private:
-    void* handle; // the semaphore object's HANDLE; the object keeps the count and its maximum
+    MNativeSemaphore native;
 };
