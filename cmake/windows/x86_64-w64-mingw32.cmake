@@ -29,6 +29,6 @@ set(CMAKE_MODULE_LINKER_FLAGS_INIT "-static -s")
 set(CMAKE_C_FLAGS_INIT "-D_FILE_OFFSET_BITS=64 -D_USE_MATH_DEFINES")
 set(CMAKE_CXX_FLAGS_INIT "-D_FILE_OFFSET_BITS=64 -D_USE_MATH_DEFINES")
 
-# Windows programs of the build (tests, the render host) run under wine, in a prefix of the
-# build's own.
+# Windows programs of the build (tests, the render host) run under wine, through wine-run, which
+# keeps a wine prefix of its own.
 set(CMAKE_CROSSCOMPILING_EMULATOR ${CMAKE_CURRENT_LIST_DIR}/wine-run)
