@@ -112,6 +112,8 @@ def check_imports(builds):
 
 
 def check_info(builds):
+    # The programs are the library's instruments: both libraries must hold the demo first.
+    builds.fill_libraries()
     linux = json.loads(builds.linux(["--info"]))
     windows = json.loads(builds.windows(["--info"]))
     if linux != windows:
