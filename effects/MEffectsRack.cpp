@@ -127,7 +127,7 @@ void MEffectsRack::apply(const Settings& s)
 
 void MEffectsRack::setSampleRate(double rate)
 {
-    if (!(rate > 0.0) || !std::isfinite(rate))
+    if (!(rate >= lowestSampleRate) || !std::isfinite(rate))
         return;
     sampleRate = rate;
     reverb.setSampleRate(rate);

@@ -31,9 +31,13 @@ public:
     // Every stage off, at 48 kHz, 120 bpm in quarter notes; the stages ready to run.
     MEffectsRack();
 
+    // Below any rate a host runs at. Far below it the reverb's comb buffers round to no samples at
+    // all and its processing divides by their length.
+    static constexpr double lowestSampleRate = 8000.0;
+
     // Re-derives the rate-dependent state (reverb and chorus buffers, delay lines cleared, delay
     // filters, the drive low-passes) and re-applies the settings in force at the new rate. A rate
-    // that is not a positive number is ignored.
+    // below lowestSampleRate, or not a number, is ignored: the previous rate stays.
     void setSampleRate(double rate);
     // Used by the next applySettings for the tempo-synchronised delay times.
     void setTempo(float bpm, int beatUnit);

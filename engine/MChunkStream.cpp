@@ -1,12 +1,12 @@
 #include "MChunkStream.h"
 
-#include "MSoundFile.h"
+#include "MInstrument.h"
 #include "MZone.h"
 #include "WUDStreamingThread.h"
 
-#include <algorithm>
+#include <chrono>
+#include <cmath>
 #include <new>
-#include <type_traits>
 
 namespace
 {
@@ -52,17 +52,33 @@ bool MChunkStream::allocate(std::int32_t frames, bool shortSamples)
 
 bool MChunkStream::begin(MZone* noteZone)
 {
+    if (noteZone == nullptr)
+        return begin(noteZone, false, 0.0, 0.0);
+    return begin(noteZone, noteZone->playsLoop(), static_cast<double>(noteZone->params.loopStart),
+                 static_cast<double>(noteZone->params.loopEnd));
+}
+
+bool MChunkStream::begin(MZone* noteZone, bool loops, double firstLoopFrame, double loopEndFrame)
+{
     end();
     if (chunkFrames < 1 || noteZone == nullptr || !noteZone->isStreaming() ||
         noteZone->getChunkFrames() != chunkFrames)
         return false;
+    // A loop of less than a frame cannot be unrolled; the zone's own loop is never one.
+    if (loops && !(loopEndFrame - firstLoopFrame >= 1.0))
+        return false;
     zone = noteZone;
     mono = noteZone->isMono();
     chunk = 0;
-    chunkPosition = 0.0;
+    frame = 0;
     current = nullptr;
-    lastLeft = lastRight = 0.0f;
+    noteZone->getFrameBeforeStart(lastLeft, lastRight);
     underrunChunk = -1;
+    position = static_cast<double>(noteZone->params.start);
+    looping = loops;
+    loopStart = firstLoopFrame;
+    loopEnd = loopEndFrame;
+    loopLength = loops ? static_cast<std::int64_t>(loopEndFrame - firstLoopFrame) : 0;
 
     // Generation first, then what the requests refer to, then the requests (see serve).
     ++noteGeneration;
@@ -111,17 +127,55 @@ const void* MChunkStream::chunkData(std::int64_t chunkIndex)
 {
     if (chunkIndex == chunk && current != nullptr)
         return current;
-    const int b = static_cast<int>((chunkIndex - 1) & 1);
-    const std::uint64_t t = tag(noteGeneration, chunkIndex);
-    // Filled equal to what this thread asked for means the streaming thread has finished with the
-    // buffer and will not touch it again until the next request.
-    if (asked[b] != t || filled[b].load(std::memory_order_acquire) != t)
-        return nullptr;
-    const void* data = sixteenBit ? static_cast<const void*>(shortBuffers[b].get())
-                                  : static_cast<const void*>(floatBuffers[b].get());
+    const void* data = nullptr;
+    if (chunkIndex == 0)
+    {
+        // The zone's preload, when it is held in the stream's sample format.
+        data = sixteenBit ? static_cast<const void*>(zone->getShortData())
+                          : static_cast<const void*>(zone->getFloatData());
+        if (data == nullptr || zone->getDataFrames() != static_cast<std::uint64_t>(chunkFrames))
+            return nullptr;
+    }
+    else
+    {
+        const int b = static_cast<int>((chunkIndex - 1) & 1);
+        const std::uint64_t t = tag(noteGeneration, chunkIndex);
+        // Filled equal to what this thread asked for means the streaming thread has finished with
+        // the buffer and will not touch it again until the next request.
+        if (asked[b] != t || (filled[b].load(std::memory_order_acquire) != t && !waitForFill(b, t)))
+            return nullptr;
+        data = sixteenBit ? static_cast<const void*>(shortBuffers[b].get())
+                          : static_cast<const void*>(floatBuffers[b].get());
+    }
     if (chunkIndex == chunk)
         current = data;
     return data;
+}
+
+bool MChunkStream::waitForFill(int b, std::uint64_t t)
+{
+    // Only offline: nobody listens, and the render must hold every frame. The thread is woken
+    // again whenever a wait times out, in case a wake-up was dropped or a pass skipped this
+    // instrument.
+    constexpr auto rewake = std::chrono::milliseconds(2);
+    // A read that takes longer than this is not coming (no streaming thread); the chunk is then
+    // an underrun, as in real time.
+    constexpr auto longest = std::chrono::seconds(10);
+    const MInstrument* owner = zone->instrument;
+    if (owner == nullptr || !owner->mayWaitForChunks())
+        return false;
+    const auto begun = std::chrono::steady_clock::now();
+    WUDWakeThread();
+    for (;;)
+    {
+        const std::uint64_t seen = WUDChunkFillCount();
+        if (filled[b].load(std::memory_order_acquire) == t)
+            return true;
+        if (!owner->mayWaitForChunks() || std::chrono::steady_clock::now() - begun > longest)
+            return false;
+        if (!WUDWaitForChunkFill(seen, rewake))
+            WUDWakeThread();
+    }
 }
 
 void MChunkStream::frameOf(const void* data, std::int64_t index, float& left, float& right) const
@@ -156,6 +210,8 @@ bool MChunkStream::chunkFrame(std::int64_t chunkIndex, std::int64_t index, float
         {
             underrunChunk = chunkIndex;
             ++underruns;
+            if (zone->instrument != nullptr)
+                zone->instrument->countStreamUnderrun();
         }
         return false;
     }
@@ -163,9 +219,8 @@ bool MChunkStream::chunkFrame(std::int64_t chunkIndex, std::int64_t index, float
     return true;
 }
 
-void MChunkStream::getFrame(int offset, float& left, float& right)
+void MChunkStream::getFrameAt(std::int64_t index, float& left, float& right)
 {
-    std::int64_t index = getFrameIndex() + offset;
     if (zone == nullptr || index >= 2 * std::int64_t{chunkFrames})
     {
         left = right = 0.0f;
@@ -173,6 +228,8 @@ void MChunkStream::getFrame(int offset, float& left, float& right)
     }
     if (index < 0)
     {
+        // Only frame -1 is kept; single precision names a frame further back only far into a
+        // sample, where its neighbour stands in.
         left = lastLeft;
         right = lastRight;
         return;
@@ -186,10 +243,9 @@ void MChunkStream::getFrame(int offset, float& left, float& right)
     chunkFrame(chunkIndex, index, left, right);
 }
 
-void MChunkStream::getFrames(float left[4], float right[4])
+void MChunkStream::getFramesAround(std::int64_t index, float left[4], float right[4])
 {
-    // Inside a filled buffer, away from its edges, the four frames are read straight from it.
-    const std::int64_t index = getFrameIndex();
+    // Inside a chunk that is there, away from its edges, the four frames are read straight from it.
     if (const void* data = getWindow(index))
     {
         for (int k = 0; k < 4; ++k)
@@ -197,25 +253,26 @@ void MChunkStream::getFrames(float left[4], float right[4])
         return;
     }
     for (int k = 0; k < 4; ++k)
-        getFrame(k - 1, left[k], right[k]);
+        getFrameAt(index - 1 + k, left[k], right[k]);
+}
+
+std::int64_t MChunkStream::wrappedFrames(double from, double by, double to) const
+{
+    if (!looping || loopLength < 1)
+        return 0;
+    // The distance the wraps took off the plain sum is a whole number of loops, give or take the
+    // rounding of the sum.
+    const double loops = std::round((from + by - to) / static_cast<double>(loopLength));
+    return loops > 0.0 ? static_cast<std::int64_t>(loops) * loopLength : 0;
 }
 
 void MChunkStream::crossChunks()
 {
-    const double frames = chunkFrames;
-    auto crossed = static_cast<std::int64_t>(chunkPosition / frames);
-    chunkPosition -= static_cast<double>(crossed) * frames;
-    // The division may land one chunk off either way.
-    if (chunkPosition >= frames)
-    {
-        chunkPosition -= frames;
-        ++crossed;
-    }
-    else if (chunkPosition < 0.0)
-    {
-        chunkPosition += frames;
-        --crossed;
-    }
+    if (zone == nullptr)
+        return; // the note ran out of chunk numbers
+
+    const std::int64_t crossed = frame / chunkFrames;
+    frame -= crossed * chunkFrames;
     const std::int64_t next = chunk + crossed;
     // The frame before the new chunk's first one, for interpolation there: known only when the
     // chunk before it is the one being left or the one after it.
@@ -265,7 +322,10 @@ int MChunkStream::serve()
         // A request replaced during the read (a new note, or the voice ran on) is not published;
         // the next pass reads what is wanted now.
         if (wanted[b].load(std::memory_order_acquire) == t)
+        {
             filled[b].store(t, std::memory_order_release);
+            WUDChunkFilled();
+        }
         ++read;
     }
     return read;
@@ -283,40 +343,9 @@ void MChunkStream::fill(int b, MZone* source, std::uint64_t startFrame, std::int
         const std::uint64_t loopEnd = source->params.loopEnd;
         fileFrame = loopStart + (heard - loopEnd) % (loopEnd - loopStart);
     }
-    const std::size_t frameSamples = source->isMono() ? 1 : 2;
-    const std::size_t samples = frames * bufferChannels;
-
-    auto read = [&](auto* buffer)
-    {
-        using Sample = std::remove_pointer_t<decltype(buffer)>;
-        if (loops)
-        {
-            // An unrolled loop fills the whole chunk; zeros stand in for anything a failed read
-            // leaves.
-            std::fill_n(buffer, samples, Sample{0});
-            source->readChunk(fileFrame, buffer);
-            return;
-        }
-        std::uint64_t first = fileFrame;
-        std::uint64_t next = source->readChunk(first, buffer);
-        const MSoundFile* file = source->getSoundFile();
-        const auto total =
-            static_cast<std::uint64_t>(file != nullptr ? std::max<std::int64_t>(file->getNumFrames(), 0) : 0);
-        if (next <= first && first >= total && total > 0)
-        {
-            // A chunk wholly past the end, reached only by interpolation's look-ahead: the last
-            // frame, as below.
-            first = total - 1;
-            next = source->readChunk(first, buffer);
-        }
-        const std::uint64_t got = next > first ? std::min(next - first, frames) : 0;
-        // Past the sample's last frame the in-memory voice repeats that frame; so does the stream.
-        for (std::uint64_t f = got; f < frames; ++f)
-            for (std::size_t c = 0; c < frameSamples; ++c)
-                buffer[f * frameSamples + c] = got > 0 ? buffer[(got - 1) * frameSamples + c] : Sample{0};
-    };
+    // The zone writes every frame of the chunk into the buffer as it is: nothing to clear first.
     if (sixteenBit)
-        read(shortBuffers[b].get());
+        source->readChunk(fileFrame, shortBuffers[b].get());
     else
-        read(floatBuffers[b].get());
+        source->readChunk(fileFrame, floatBuffers[b].get());
 }

@@ -2,14 +2,17 @@
 // zone's chunk size. Chunk 0 is the zone's preloaded first chunk; chunk k (k >= 1) lives in buffer
 // (k - 1) mod 2, which the streaming thread fills from disk while the voice plays the other one.
 //
-// The audio thread never waits here. Each buffer carries two tags, each a note generation and a
+// In real time the audio thread never waits here. Each buffer carries two tags, each a note generation and a
 // chunk index: the chunk it must hold (wanted, written by the audio thread) and the chunk it holds
 // (filled, written by the streaming thread after a read). The audio thread reads a buffer only
 // while its filled tag equals the wanted one; the streaming thread writes a buffer only while they
 // differ, and publishes the read only if the request is still the current one. A chunk that is not
 // filled when the voice needs it plays as silence (an underrun), never as stale data, and since
-// every request names its chunk, the stream stays in order after an underrun.
+// every request names its chunk, the stream stays in order after an underrun. Only when the host
+// renders offline does the audio thread wait for a late chunk (MInstrument::mayWaitForChunks).
 #pragma once
+
+#include "WUDPlayPosition.h"
 
 #include <atomic>
 #include <cstdint>
@@ -33,28 +36,39 @@ public:
 
     // Audio thread.
     // Starts a note at the zone's start frame: asks for chunks 1 and 2 and wakes the streaming
-    // thread. False, with nothing asked, when the zone does not stream in chunks of this size.
+    // thread. False, with nothing asked, when the zone does not stream in chunks of this size or
+    // its loop is shorter than a frame. The loop is the zone's, or the one the voice took at its
+    // start.
     bool begin(MZone* zone);
+    bool begin(MZone* zone, bool looping, double loopStart, double loopEnd);
     // Drops the note's requests; the stream plays nothing until the next begin.
     void end();
     bool isPlaying() const { return zone != nullptr; }
-    // The frame at the integer part of the position plus offset (-1 to 2); frame -1 of a chunk is
-    // the last frame of the chunk before, as it sounded.
-    void getFrame(int offset, float& left, float& right);
-    // Frames -1, 0, 1 and 2 around the position, for four-point interpolation.
-    void getFrames(float left[4], float right[4]);
+    // Frame index of the current chunk (-1 to 2 chunks less one): frame -1 is the last frame of
+    // the chunk before as it sounded (before the note's first chunk, the frame before the zone's
+    // start), frames past the chunk are the next chunk's.
+    void getFrameAt(std::int64_t index, float& left, float& right);
+    // The frame at the position's frame plus offset.
+    void getFrame(int offset, float& left, float& right) { getFrameAt(frame + offset, left, right); }
+    // Frames index - 1 to index + 2, for four-point interpolation around frame index.
+    void getFramesAround(std::int64_t index, float left[4], float right[4]);
+    void getFrames(float left[4], float right[4]) { getFramesAround(frame, left, right); }
     // The fast path of the same: the current chunk's data (16-bit or float as allocated, frames of
-    // the zone's channel count) when it is filled and the four frames around frame index of it
+    // the zone's channel count) when it is there and the four frames around frame index of it
     // lie inside it, else null.
     const void* getWindow(std::int64_t index);
-    // The position within the current chunk: its frame, and the fraction past it.
-    std::int64_t getFrameIndex() const { return static_cast<std::int64_t>(chunkPosition); }
-    double getFraction() const { return chunkPosition - static_cast<double>(getFrameIndex()); }
-    // Frames since the note start (the position's integer part).
-    std::int64_t getPosition() const { return chunk * chunkFrames + getFrameIndex(); }
-    // Moves on by a number of frames (negative, NaN and absurd values move nothing); leaving a
-    // buffer asks for its next chunk.
+    // The frame of the current chunk that holds the position.
+    std::int64_t getFrameIndex() const { return frame; }
+    // The fraction of the position in the zone's frames, which the stream moves as the voice moves
+    // its own (WUDAdvancePosition), so that the two are the same number.
+    double getFraction() const { return position - static_cast<double>(static_cast<std::int64_t>(position)); }
+    // Frames heard since the note start, to the frame that holds the position.
+    std::int64_t getPosition() const { return chunk * chunkFrames + frame; }
+    // Moves on by a number of frames as the voice does (negative, NaN and absurd values move
+    // nothing); leaving a buffer asks for its next chunk.
     void advance(double frames);
+    // The same for a step that the voice's run has checked: positive and finite.
+    void advanceChecked(double frames);
     // Chunks that were not filled when the note first needed a frame of them.
     std::uint64_t getUnderruns() const { return underruns; }
     // Whether a chunk asked for is not filled yet.
@@ -80,6 +94,10 @@ private:
     void frameOf(const void* data, std::int64_t index, float& left, float& right) const;
     void ask(std::int64_t chunkIndex, bool& asked);
     void crossChunks();
+    // Offline, waits until the streaming thread has filled buffer b with tag t; false when it
+    // may not wait or the read does not come.
+    bool waitForFill(int b, std::uint64_t t);
+    std::int64_t wrappedFrames(double from, double by, double to) const;
 
     // Streaming-thread helpers.
     void fill(int buffer, MZone* source, std::uint64_t startFrame, std::int64_t chunkIndex);
@@ -105,17 +123,24 @@ private:
     std::uint32_t noteGeneration = 0;
     std::uint64_t asked[2] = {noRequest, noRequest}; // what this thread last stored in wanted
     std::int64_t chunk = 0;                          // chunk holding the position
-    double chunkPosition = 0.0;                      // position within it, from 0 to chunkFrames
+    std::int64_t frame = 0;                          // frame of it holding the position
     const void* current = nullptr;                   // the current chunk's data once it is known to be filled
     float lastLeft = 0.0f;                           // last frame of the chunk before
     float lastRight = 0.0f;
+    // The voice's position in the zone's frames and the loop it wraps in. The frames heard follow
+    // its integer part exactly, whatever the rounding of its fraction.
+    double position = 0.0;
+    bool looping = false;
+    double loopStart = 0.0;
+    double loopEnd = 0.0;
+    std::int64_t loopLength = 0;
     std::int64_t underrunChunk = -1; // last chunk counted as an underrun
     std::uint64_t underruns = 0;
 };
 
 inline const void* MChunkStream::getWindow(std::int64_t index)
 {
-    if (chunk > 0 && index >= 1 && index + 2 < chunkFrames) [[likely]]
+    if (index >= 1 && index + 2 < chunkFrames) [[likely]]
         return current != nullptr ? current : chunkData(chunk);
     return nullptr;
 }
@@ -126,7 +151,18 @@ inline void MChunkStream::advance(double frames)
     constexpr double mostFramesPerStep = 1.0e12;
     if (zone == nullptr || !(frames > 0.0)) [[unlikely]]
         return;
-    chunkPosition += frames < mostFramesPerStep ? frames : mostFramesPerStep;
-    if (chunkPosition >= chunkFrames) [[unlikely]]
+    advanceChecked(frames < mostFramesPerStep ? frames : mostFramesPerStep);
+}
+
+inline void MChunkStream::advanceChecked(double by)
+{
+    const double next = WUDAdvancePosition(position, by, looping, loopStart, loopEnd);
+    std::int64_t moved = static_cast<std::int64_t>(next) - static_cast<std::int64_t>(position);
+    // Only a wrap lands short of the plain sum.
+    if (next < position + by - 0.5) [[unlikely]]
+        moved += wrappedFrames(position, by, next);
+    position = next;
+    frame += moved;
+    if (frame >= chunkFrames) [[unlikely]]
         crossChunks();
 }

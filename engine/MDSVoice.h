@@ -32,9 +32,12 @@ public:
     bool hasPendingReads() const { return stream.hasPendingReads(); }
 
 private:
-    template <int Kind> void renderRunWith(float* left, float* right, int count, const MVoiceRun& run);
-    // The frame at the stream's position, interpolated.
-    template <int Kind> void streamFrame(float& left, float& right);
+    template <int Kind, typename Sample>
+    void renderRunWith(float* left, float* right, int count, const MVoiceRun& run);
+    // The frame at the voice's position (which the stream follows), interpolated.
+    template <int Kind, typename Sample> void streamFrame(double position, float& left, float& right);
+    // The AVX2 loop's mix for a streamed note (MDSVoice.cpp).
+    template <int Kind, typename Sample> class BatchedMix;
 
     MChunkStream stream;
     bool fromMemory = false;       // the note's zone holds its whole sample in memory

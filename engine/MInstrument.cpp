@@ -515,7 +515,21 @@ void MInstrument::beginLoad()
 {
     loadsWaiting.fetch_add(1, std::memory_order_acq_rel);
     streamMutex.lock();
+    loadsHolding.fetch_add(1, std::memory_order_acq_rel);
     loadsWaiting.fetch_sub(1, std::memory_order_acq_rel);
+}
+
+void MInstrument::endLoad()
+{
+    loadsHolding.fetch_sub(1, std::memory_order_acq_rel);
+    streamMutex.unlock();
+}
+
+bool MInstrument::mayWaitForChunks() const
+{
+    return nonRealtime.load(std::memory_order_relaxed) && !suspended.load(std::memory_order_acquire) &&
+           loadsWaiting.load(std::memory_order_acquire) == 0 &&
+           loadsHolding.load(std::memory_order_acquire) == 0;
 }
 
 void MInstrument::service()

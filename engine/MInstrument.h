@@ -101,7 +101,7 @@ public:
     // A load calls beginLoad before clear() and endLoad once its new pool and zones exist; the
     // streaming thread leaves the instrument alone in between. Calls nest.
     void beginLoad();
-    void endLoad() { streamMutex.unlock(); }
+    void endLoad();
 
     // --- Voices ---
     // Replaces the pool by MInstrumentParams::polyphony voices (held to 1..256 first).
@@ -155,6 +155,20 @@ public:
     // --- Streaming ---
     // The streaming thread's visit: serve the chunk reads of the active streaming voices.
     void service() override;
+    // Whether the host renders offline (not in real time). A streamed voice whose next chunk is
+    // late then waits for it, so that an offline render is complete and the same on every run;
+    // in real time it plays silence instead. Any thread.
+    void setNonRealtime(bool offline) { nonRealtime.store(offline, std::memory_order_relaxed); }
+    bool isNonRealtime() const { return nonRealtime.load(std::memory_order_relaxed); }
+    // Whether a voice may wait for the streaming thread now: offline, and nothing keeps the thread
+    // away from this instrument (a load or rebuild holding or waiting for the pool, the
+    // destructor), which would never serve the wait.
+    bool mayWaitForChunks() const;
+    // Chunks that streamed notes needed before they were read, each counted once (the voice
+    // played silence there), since the instrument was made. Counted on the audio thread; read
+    // from any.
+    void countStreamUnderrun() { streamUnderruns.fetch_add(1, std::memory_order_relaxed); }
+    std::uint64_t getStreamUnderruns() const { return streamUnderruns.load(std::memory_order_relaxed); }
 
     // --- Queries used by voices and the editor ---
     int getLastKey() const { return lastKey; }
@@ -262,6 +276,10 @@ private:
     // Loads waiting for streamMutex: the streaming thread, which takes it pass after pass, leaves
     // it to them.
     std::atomic<int> loadsWaiting{0};
+    // Holds of streamMutex by loads, rebuilds and the destructor.
+    std::atomic<int> loadsHolding{0};
+    std::atomic<bool> nonRealtime{false};
+    std::atomic<std::uint64_t> streamUnderruns{0};
     // The pool holds streaming voices (written under streamMutex).
     bool streamingPool = false;
     bool activeGroupsChangedInBlock = false;

@@ -6,22 +6,17 @@
 #include "MZone.h"
 #include "WUDTables.h"
 
+#include "WUDVoiceLoop.h"
+
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
-#include <type_traits>
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
 
 namespace
 {
 // Gains glide by this much per sample (the single-precision value, widened).
 constexpr double gainStep = static_cast<double>(0.01f);
-constexpr float shortScale = 1.0f / 32768.0f;
 } // namespace
-
-// Four floats in one register (the compiler's vector extension, which SSE2 carries).
-using WUDFloat4 = float __attribute__((vector_size(16)));
 
 MVoice::MVoice(MInstrument& owner) : instrument(owner) {}
 
@@ -179,10 +174,8 @@ void MVoice::finishFrame(float frameLeft, float frameRight, float& left, float& 
 
     // After a stop that started a pending note the gains and pitch are the new note's.
     const MZone* gainZone = zone != nullptr ? zone : playing;
-    const double targetLeft = static_cast<double>(gainZone->zoneGain) * gainZone->panLeft * velocityGain;
-    const double targetRight = static_cast<double>(gainZone->zoneGain) * gainZone->panRight * velocityGain;
-    glideGain(gainLeft, targetLeft);
-    glideGain(gainRight, targetRight);
+    glideGain(gainLeft, gainTarget(*gainZone, gainZone->panLeft));
+    glideGain(gainRight, gainTarget(*gainZone, gainZone->panRight));
     left = static_cast<float>(frameLeft * gainLeft);
     right = static_cast<float>(frameRight * gainRight);
 
@@ -218,128 +211,37 @@ void MVoice::stepGlide()
         glideRatio += glideStep;
 }
 
-namespace
-{
-// Four neighbouring frames (left and right) around a position, converted to float.
-struct Neighbours
-{
-    float ym1l, ym1r, y0l, y0r, y1l, y1r, y2l, y2r;
-};
-
-template <typename Sample> float toFloat(Sample x)
-{
-    if constexpr (std::is_same_v<Sample, float>)
-        return x;
-    else
-        return static_cast<float>(x) * shortScale;
-}
-
-// The four frames from frame first on, all inside the data.
-template <typename Sample>
-QRV_ALWAYS_INLINE Neighbours readNeighbours(const Sample* data, std::size_t first, bool mono)
-{
-    Neighbours n;
-    if (mono)
-    {
-        const Sample* p = data + first;
-        n.ym1l = n.ym1r = toFloat(p[0]);
-        n.y0l = n.y0r = toFloat(p[1]);
-        n.y1l = n.y1r = toFloat(p[2]);
-        n.y2l = n.y2r = toFloat(p[3]);
-    }
-    else
-    {
-        const Sample* p = data + 2 * first;
-        n.ym1l = toFloat(p[0]), n.ym1r = toFloat(p[1]);
-        n.y0l = toFloat(p[2]), n.y0r = toFloat(p[3]);
-        n.y1l = toFloat(p[4]), n.y1r = toFloat(p[5]);
-        n.y2l = toFloat(p[6]), n.y2r = toFloat(p[7]);
-    }
-    return n;
-}
-} // namespace
-
-template <int Kind>
-QRV_ALWAYS_INLINE void MVoice::interpolateZoneFrame(float x, float& left, float& right) const
-{
-    // Positions are never negative, so the conversion truncates as the integer part must.
-    const auto i = static_cast<std::int64_t>(x);
-    const float f = x - static_cast<float>(i);
-    const MZone& z = *zone;
-    if (f == 0.0f)
-    {
-        z.getFrame(i, left, right);
-        return;
-    }
-    Neighbours n;
-    if (i >= 1 && static_cast<std::uint64_t>(i) + 2 < z.getDataFrames()) [[likely]]
-    {
-        const auto first = static_cast<std::size_t>(i - 1);
-#if defined(__SSE2__)
-        if (!mono)
-        {
-            // Stereo: left and right side by side in the lanes of one vector, one formula for both.
-            __m128 a, b;
-            if (const std::int16_t* shorts = z.getShortData())
-            {
-                const __m128i frames = _mm_loadu_si128(reinterpret_cast<const __m128i*>(shorts + 2 * first));
-                const __m128 scale = _mm_set1_ps(shortScale);
-                a = _mm_mul_ps(_mm_cvtepi32_ps(_mm_srai_epi32(_mm_unpacklo_epi16(frames, frames), 16)),
-                               scale);
-                b = _mm_mul_ps(_mm_cvtepi32_ps(_mm_srai_epi32(_mm_unpackhi_epi16(frames, frames), 16)),
-                               scale);
-            }
-            else
-            {
-                const float* floats = z.getFloatData() + 2 * first;
-                a = _mm_loadu_ps(floats);
-                b = _mm_loadu_ps(floats + 4);
-            }
-            // a holds frames i - 1 and i, b frames i + 1 and i + 2 (left, right each).
-            const WUDFloat4 result = WUDInterpolate<Kind, WUDFloat4>(
-                WUDFloat4{f, f, f, f}, WUDFloat4(a), WUDFloat4(_mm_movehl_ps(a, a)), WUDFloat4(b),
-                WUDFloat4(_mm_movehl_ps(b, b)));
-            left = result[0];
-            right = result[1];
-            return;
-        }
-#endif
-        if (const std::int16_t* shorts = z.getShortData())
-            n = readNeighbours(shorts, first, mono);
-        else
-            n = readNeighbours(z.getFloatData(), first, mono);
-    }
-    else
-    {
-        // At the edges of the data: the frame before the first is silence, frames past the last
-        // repeat it (the zone limits the index).
-        n.ym1l = n.ym1r = 0.0f;
-        if (i >= 1)
-            z.getFrame(i - 1, n.ym1l, n.ym1r);
-        z.getFrame(i, n.y0l, n.y0r);
-        z.getFrame(i + 1, n.y1l, n.y1r);
-        z.getFrame(i + 2, n.y2l, n.y2r);
-    }
-    left = WUDInterpolate<Kind>(f, n.ym1l, n.y0l, n.y1l, n.y2l);
-    right = mono ? left : WUDInterpolate<Kind>(f, n.ym1r, n.y0r, n.y1r, n.y2r);
-}
-
 template <int Kind>
 void MVoice::renderRunWith(float* outLeft, float* outRight, int count, const MVoiceRun& run)
 {
+    const bool batched = WUDGetVoiceLoop() == WUDVoiceLoop::avx2;
     int i = 0;
     while (i < count && active)
     {
-        i = renderFast(
-            outLeft, outRight, i, count, run,
-            [this](double pos, float& left, float& right)
-            { interpolateZoneFrame<Kind>(static_cast<float>(pos), left, right); },
-            [](double) {});
+        // Read again after every stop: a pending note may have taken the voice over.
+        const MSampleWindow window = zone->getWindow();
+        int end = count;
+        if (batched)
+        {
+            end = std::min(count, i + MVoiceBatch::capacity);
+            MVoiceMixBatched<Kind> mix(outLeft, outRight, window, i);
+            i = runCourse(i, end, run, mix, [](double) {});
+        }
+        else
+        {
+            i = renderFast(
+                outLeft, outRight, i, count, run,
+                [&window](double pos, float& left, float& right)
+                { window.interpolate<Kind>(static_cast<float>(pos), left, right); },
+                [](double) {});
+        }
         if (i >= count || !active)
             break;
+        if (i == end)
+            continue; // a full batch: on to the next
         // One sample on the reference path, then back to the run.
         float frameLeft = 0.0f, frameRight = 0.0f;
-        interpolateZoneFrame<Kind>(static_cast<float>(position), frameLeft, frameRight);
+        window.interpolate<Kind>(static_cast<float>(position), frameLeft, frameRight);
         float left, right;
         finishFrame(frameLeft, frameRight, left, right, run.bendRatio[i], run.bendMoving[i] != 0,
                     run.lfoValue[i]);

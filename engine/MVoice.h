@@ -11,9 +11,9 @@
 #pragma once
 
 #include "MInstrumentParams.h"
+#include "WUDInterpolate.h"
 
 #include <cstdint>
-#include <type_traits>
 
 class MInstrument;
 class MZone;
@@ -108,9 +108,20 @@ protected:
     void stepGlide();
     // The position after moving by some frames, wrapped into the loop when the voice loops.
     double advance(double from, double by) const;
-    // Renders from frame from on while nothing changes the voice's course, and returns where it
-    // stopped: count, or the frame that the per-sample path must take. frameAt(position, left,
-    // right) gives the raw frame to play; moved(increment) follows each advance (MVoiceRender.h).
+    // Steps the voice's course from frame from on while nothing changes it, and returns where it
+    // stopped: count, or the frame that the per-sample path must take. Each frame's position,
+    // envelope level and gains go to mix.add(frame, position, level, gainLeft, gainRight), which
+    // mixes it now or later; mix.flush() ends the run. moved(increment) follows each advance
+    // (MVoiceRender.h).
+    template <typename Mix, typename Moved>
+    int runCourse(int from, int count, const MVoiceRun& run, Mix& mix, Moved moved);
+    template <bool Steady, typename Mix, typename Moved>
+    int stepCourse(int from, int count, const MVoiceRun& run, Mix& mix, Moved moved);
+    bool isSteady(int from, int count, const MVoiceRun& run) const;
+    // The gain a side glides toward, from the zone's gain and the side's pan gain.
+    double gainTarget(const MZone& gainZone, float panGain) const;
+    // The scalar loop: runCourse mixing each frame at once; frameAt(position, left, right) gives
+    // the raw frame to play.
     template <typename FrameAt, typename Moved>
     int renderFast(float* left, float* right, int from, int count, const MVoiceRun& run, FrameAt frameAt,
                    Moved moved);
@@ -124,7 +135,6 @@ protected:
     static constexpr float releaseAim = 0.5873016f;
 
 private:
-    template <int Kind> void interpolateZoneFrame(float x, float& left, float& right) const;
     template <int Kind> void renderRunWith(float* left, float* right, int count, const MVoiceRun& run);
 
 protected:
@@ -168,61 +178,6 @@ protected:
     float lastLeft = 0.0f; // last frame of the previous chunk (streaming)
     float lastRight = 0.0f;
 };
-
-// Calls render with the interpolation kind as a compile-time constant (-1 for an unknown kind),
-// so that each kind gets a render loop of its own.
-template <typename Render> inline void WUDDispatchInterpolation(int kind, Render&& render)
-{
-    switch (kind)
-    {
-    case WUDInterpolationLow:
-        render(std::integral_constant<int, WUDInterpolationLow>{});
-        break;
-    case WUDInterpolationMid:
-        render(std::integral_constant<int, WUDInterpolationMid>{});
-        break;
-    case WUDInterpolationHigh:
-        render(std::integral_constant<int, WUDInterpolationHigh>{});
-        break;
-    default:
-        render(std::integral_constant<int, -1>{});
-        break;
-    }
-}
-
-// The interpolation formulas, for a float or for a vector of floats (one channel per lane).
-template <int Kind, typename T> inline T WUDInterpolate(T f, T ym1, T y0, T y1, T y2)
-{
-    if constexpr (Kind == 0)
-    {
-        return y0 + (y1 - y0) * f;
-    }
-    else if constexpr (Kind == 1)
-    {
-        return (((0.5f * (3.0f * (y0 - y1) - ym1 + y2)) * f + (2.0f * y1 + ym1) - 0.5f * (5.0f * y0 + y2)) *
-                    f +
-                0.5f * (y1 - ym1)) *
-                   f +
-               y0;
-    }
-    else if constexpr (Kind == 2)
-    {
-        // Optimal 2x-oversampled 4-point 3rd-order polynomial (Niemitalo), taken around the
-        // middle of the interval.
-        const T z = f - 0.5f;
-        const T even1 = y0 + y1, odd1 = y1 - y0;
-        const T even2 = ym1 + y2, odd2 = y2 - ym1;
-        const T c0 = even1 * 0.45868972f + even2 * 0.04131402f;
-        const T c1 = odd1 * 0.48068026f + odd2 * 0.17577925f;
-        const T c2 = even2 * 0.24614027f - even1 * 0.246185f;
-        const T c3 = odd2 * 0.10174986f - odd1 * 0.36030924f;
-        return ((c3 * z + c2) * z + c1) * z + c0;
-    }
-    else
-    {
-        return f * 0.0f;
-    }
-}
 
 inline float MVoice::interpolate(float f, float ym1, float y0, float y1, float y2, int kind)
 {

@@ -4,6 +4,7 @@
 #include "MGroupParams.h"
 #include "MInstrument.h"
 #include "MWaveFile.h"
+#include "WUDKeptFiles.h"
 
 #include <algorithm>
 #include <cmath>
@@ -66,7 +67,26 @@ MZone::MZone(MInstrument* owner, const std::string& path, std::FILE* container, 
     openSoundFile(path, container, offset);
 }
 
-MZone::~MZone() = default;
+MZone::~MZone()
+{
+    source.reset();
+    if (keptOpen)
+        WUDReturnKeptFile();
+}
+
+bool MZone::keepsFileOpen()
+{
+    if (!keptOpen && streaming && ownFile && source != nullptr && source->isOpen())
+        keptOpen = WUDTakeKeptFile();
+    return keptOpen;
+}
+
+void MZone::doneReading()
+{
+    // A streamed zone's file stays open for the chunks to come, when there is room for it.
+    if (!keepsFileOpen())
+        source->close();
+}
 
 void MZone::discardData()
 {
@@ -97,6 +117,13 @@ bool MZone::openSoundFile(const std::string& path, std::FILE* container, std::in
 {
     loaded = false;
     discardData();
+    if (keptOpen)
+    {
+        source.reset();
+        WUDReturnKeptFile();
+        keptOpen = false;
+    }
+    ownFile = container == nullptr;
     if (container != nullptr)
         source = std::make_unique<MEmbeddedSoundFile>();
     else
@@ -127,12 +154,13 @@ bool MZone::openSoundFile(const std::string& path, std::FILE* container, std::in
         params.rootKey = static_cast<std::int8_t>(source->getRootKey());
 
     const bool read = streaming ? preloadStart() : loadWholeSample();
-    source->close();
     if (!read || dataFrames == 0)
     {
+        source->close();
         discardData();
         return false;
     }
+    doneReading();
     updateEnvelope(nullptr);
     loaded = true;
     return true;
@@ -166,17 +194,49 @@ bool MZone::preloadStart()
     if ((dataFrames != frames || (sixteenBit ? shortData == nullptr : floatData == nullptr)) &&
         !allocateData(frames))
         return false;
+    // readChunk writes every frame of the chunk.
     if (sixteenBit)
-    {
-        std::fill_n(shortData.get(), frames * channels(), std::int16_t{0});
         readChunk(params.start, shortData.get());
-    }
     else
-    {
-        std::fill_n(floatData.get(), frames * channels(), 0.0f);
         readChunk(params.start, floatData.get());
-    }
+    readFrameBeforeStart();
+    preloaded = preloadShape();
     return true;
+}
+
+MZone::PreloadShape MZone::preloadShape() const
+{
+    PreloadShape shape;
+    shape.start = params.start;
+    // The loop shapes the first chunk only when the chunk reaches its end.
+    if (playsLoop() && params.start + static_cast<std::uint64_t>(std::max(chunkFrames, 0)) > params.loopEnd)
+    {
+        shape.loopStart = params.loopStart;
+        shape.loopEnd = params.loopEnd;
+        shape.crossfade = params.loopCrossfade != 0;
+    }
+    return shape;
+}
+
+void MZone::readFrameBeforeStart()
+{
+    beforeStart[0] = beforeStart[1] = 0.0f;
+    if (params.start == 0 || params.start > static_cast<std::uint64_t>(source->getNumFrames()))
+        return;
+    source->reopen();
+    source->seek(static_cast<std::int64_t>(params.start - 1));
+    float frame[2] = {};
+    std::int16_t shorts[2] = {};
+    // In the zone's own format, so that it converts as the whole sample's frame would.
+    if (sixteenBit ? readFrames(shorts, 1, 0) == 1 : readFrames(frame, 1, 0) == 1)
+    {
+        if (sixteenBit)
+            for (int c = 0; c < 2; ++c)
+                frame[c] = static_cast<float>(shorts[c]) * (1.0f / 32768.0f);
+        beforeStart[0] = frame[0];
+        beforeStart[1] = mono ? frame[0] : frame[1];
+    }
+    doneReading();
 }
 
 std::int64_t MZone::readFrames(std::int16_t* buffer, std::int64_t frames, std::int64_t offsetFrames)
@@ -219,6 +279,13 @@ template <typename Sample> std::uint64_t MZone::readChunkInto(std::uint64_t star
     const std::uint64_t loopEnd = params.loopEnd;
     const bool looping = playsLoop();
     const std::uint64_t loopLength = loopEnd - loopStart;
+    const std::uint64_t frameSamples = channels();
+    // Frames from..to of the buffer that a read fell short of: silence.
+    const auto silence = [&](std::uint64_t from, std::uint64_t to)
+    {
+        if (from < to)
+            std::fill(buffer + from * frameSamples, buffer + to * frameSamples, Sample{0});
+    };
     // A stream that has run past the loop end continues where the loop would have taken it, so
     // the part before the loop end is never negative.
     if (looping && startFrame >= loopEnd)
@@ -231,10 +298,9 @@ template <typename Sample> std::uint64_t MZone::readChunkInto(std::uint64_t star
         const std::uint64_t head = loopEnd - startFrame;
         const std::uint64_t passes = (chunk - head) / loopLength;
         const std::uint64_t rest = (chunk - head) % loopLength;
-        const std::uint64_t frameSamples = channels();
 
         source->seek(static_cast<std::int64_t>(startFrame));
-        readFrames(buffer, static_cast<std::int64_t>(head), 0);
+        silence(static_cast<std::uint64_t>(readFrames(buffer, static_cast<std::int64_t>(head), 0)), head);
         if (crossfade)
         {
             const auto blended = static_cast<std::uint64_t>(crossfadeLength);
@@ -248,8 +314,10 @@ template <typename Sample> std::uint64_t MZone::readChunkInto(std::uint64_t star
         next = loopStart;
         if (passes == 0)
         {
-            next += static_cast<std::uint64_t>(
+            const auto got = static_cast<std::uint64_t>(
                 readFrames(buffer, static_cast<std::int64_t>(rest), static_cast<std::int64_t>(head)));
+            next += got;
+            silence(head + got, chunk);
         }
         else
         {
@@ -258,14 +326,15 @@ template <typename Sample> std::uint64_t MZone::readChunkInto(std::uint64_t star
             Sample* pass = buffer + head * frameSamples;
             const auto got =
                 static_cast<std::uint64_t>(readFrames(pass, static_cast<std::int64_t>(loopLength), 0));
-            std::fill(pass + got * frameSamples, pass + loopLength * frameSamples, Sample{0});
-            if (rest > 0)
+            silence(head + got, head + loopLength);
+            const std::uint64_t kept = std::min(rest, got);
+            if (kept > 0)
             {
-                const std::uint64_t kept = std::min(rest, got);
                 std::memcpy(pass + passes * loopLength * frameSamples, pass,
                             kept * frameSamples * sizeof(Sample));
                 next += kept;
             }
+            silence(head + passes * loopLength + kept, chunk);
             if (crossfade)
             {
                 const std::uint64_t blended =
@@ -286,10 +355,31 @@ template <typename Sample> std::uint64_t MZone::readChunkInto(std::uint64_t star
     else
     {
         source->seek(static_cast<std::int64_t>(startFrame));
-        next += static_cast<std::uint64_t>(readFrames(buffer, chunkFrames, 0));
+        const auto got = static_cast<std::uint64_t>(readFrames(buffer, chunkFrames, 0));
+        next += got;
+        if (got < chunk)
+            padPastTheEnd(buffer, got);
     }
-    source->close();
+    doneReading();
     return next;
+}
+
+template <typename Sample> void MZone::padPastTheEnd(Sample* buffer, std::uint64_t got)
+{
+    // Past the sample's last frame a voice playing the whole sample repeats that frame; so does
+    // the chunk. A chunk wholly past the end (reached only by interpolation's look-ahead) reads
+    // that frame first.
+    const std::uint64_t frameSamples = channels();
+    const auto chunk = static_cast<std::uint64_t>(chunkFrames);
+    const std::int64_t total = source->getNumFrames();
+    if (got == 0 && total > 0)
+    {
+        source->seek(total - 1);
+        got = static_cast<std::uint64_t>(readFrames(buffer, 1, 0));
+    }
+    for (std::uint64_t f = got; f < chunk; ++f)
+        for (std::uint64_t c = 0; c < frameSamples; ++c)
+            buffer[f * frameSamples + c] = got > 0 ? buffer[(got - 1) * frameSamples + c] : Sample{0};
 }
 
 void MZone::crossfadeLoopEnd(std::int16_t* buffer, std::int64_t offsetFrames, std::int64_t count)
@@ -351,7 +441,7 @@ void MZone::readCrossfadeFrames()
         for (std::uint64_t i = 0; i < got * channels(); ++i)
             crossfadeFrames[i] = static_cast<float>(frames[i]) / 32768.0f;
     }
-    source->close();
+    doneReading();
 }
 
 void MZone::clampLoopPoints()
@@ -379,7 +469,9 @@ void MZone::clampLoopPoints()
 
     if (p.loopCrossfade != 0)
         readCrossfadeFrames();
-    if (streaming && loaded)
+    // The first chunk is read again only when the record changed what it holds: a load reads it
+    // once.
+    if (streaming && loaded && !(preloaded == preloadShape()))
         preloadStart();
 }
 

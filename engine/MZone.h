@@ -4,6 +4,7 @@
 // ones on request, with the loop unrolled and its end crossfaded into the frames before its start.
 #pragma once
 
+#include "MSampleWindow.h"
 #include "MSoundFile.h"
 #include "MZoneParams.h"
 
@@ -63,6 +64,14 @@ public:
     // sample on both sides. Silence when there is no data.
     void getFrame(std::int64_t index, float& left, float& right) const;
 
+    // The frame before the start frame, which a streamed note interpolates from as a voice
+    // playing the whole sample does; silence at frame 0 and until a preload has read it.
+    void getFrameBeforeStart(float& left, float& right) const
+    {
+        left = beforeStart[0];
+        right = beforeStart[1];
+    }
+
     MSoundFile* getSoundFile() const { return source.get(); }
     bool isLoaded() const { return loaded; }
     bool isMono() const { return mono; }
@@ -75,6 +84,8 @@ public:
     const std::int16_t* getShortData() const { return shortData.get(); }
     const float* getFloatData() const { return floatData.get(); }
     std::uint64_t getDataFrames() const { return dataFrames; }
+    // The same data as the voices read it.
+    MSampleWindow getWindow() const;
 
     MZoneParams params{};
     float attackCoef = 0.0f; // per sample
@@ -92,6 +103,22 @@ private:
     template <typename Sample>
     void crossfadeInto(Sample* buffer, std::int64_t offsetFrames, std::int64_t count);
     void readCrossfadeFrames();
+    void readFrameBeforeStart();
+    template <typename Sample> void padPastTheEnd(Sample* buffer, std::uint64_t got);
+    // Closes the source after a read, unless it is a streamed zone's own file kept open.
+    void doneReading();
+    bool keepsFileOpen();
+    // What the first chunk was read from: the start frame and, when the chunk reaches the loop's
+    // end, the loop and its crossfade.
+    struct PreloadShape
+    {
+        std::uint64_t start = ~std::uint64_t{0};
+        std::uint64_t loopStart = 0;
+        std::uint64_t loopEnd = 0;
+        bool crossfade = false;
+        bool operator==(const PreloadShape&) const = default;
+    };
+    PreloadShape preloadShape() const;
     // Replaces the sample data by a zeroed area of the given frames; false, with the zone unloaded
     // and its source closed, when it cannot be had.
     bool allocateData(std::uint64_t frames);
@@ -100,6 +127,9 @@ private:
 
     bool loaded = false;
     std::unique_ptr<MSoundFile> source;
+    bool ownFile = false;  // the source is a file of its own, not the instrument file
+    bool keptOpen = false; // it holds one of the kept files (WUDTakeKeptFile)
+    PreloadShape preloaded;
     bool mono = false;
     bool streaming = false;
     bool sixteenBit = false;
@@ -108,28 +138,15 @@ private:
     std::unique_ptr<std::int16_t[]> shortData;
     std::uint64_t dataFrames = 0; // frames the in-memory data holds
     float crossfadeFrames[2 * crossfadeLength] = {};
+    float beforeStart[2] = {}; // left, right (a mono zone's sample on both)
 };
+
+inline MSampleWindow MZone::getWindow() const
+{
+    return MSampleWindow{shortData.get(), floatData.get(), dataFrames, mono};
+}
 
 inline void MZone::getFrame(std::int64_t index, float& left, float& right) const
 {
-    constexpr float shortScale = 1.0f / 32768.0f;
-    if (dataFrames == 0)
-    {
-        left = right = 0.0f;
-        return;
-    }
-    // Unsigned, so that a negative index also lands on the last frame.
-    std::uint64_t i = static_cast<std::uint64_t>(index);
-    if (i > dataFrames - 1)
-        i = dataFrames - 1;
-    if (shortData != nullptr)
-    {
-        left = static_cast<float>(shortData[mono ? i : 2 * i]) * shortScale;
-        right = mono ? left : static_cast<float>(shortData[2 * i + 1]) * shortScale;
-    }
-    else
-    {
-        left = floatData[mono ? i : 2 * i];
-        right = mono ? left : floatData[2 * i + 1];
-    }
+    getWindow().getFrame(index, left, right);
 }

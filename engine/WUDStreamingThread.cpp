@@ -9,6 +9,8 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
+#include <mutex>
 #include <new>
 #include <thread>
 #include <vector>
@@ -32,6 +34,22 @@ struct Engine
     // stream of wake-ups it lets them in first.
     std::atomic<int> waiting{0};
 };
+
+// Fills published, and the waiters for the next one (offline renders). The streaming thread takes
+// the lock only while someone waits.
+struct ChunkFills
+{
+    std::atomic<std::uint64_t> count{0};
+    std::atomic<int> waiters{0};
+    std::mutex lock;
+    std::condition_variable filled;
+};
+
+ChunkFills& chunkFills()
+{
+    static ChunkFills* const instance = new ChunkFills;
+    return *instance;
+}
 
 // Never destroyed: an instrument with static storage may stop the engine during exit, after
 // function-local statics would already be gone.
@@ -151,4 +169,36 @@ bool WUDIsStreamingThreadRunning()
     Engine& e = engine();
     EngineLock hold(e);
     return e.thread.isRunning();
+}
+
+std::uint64_t WUDChunkFillCount()
+{
+    return chunkFills().count.load();
+}
+
+void WUDChunkFilled()
+{
+    ChunkFills& fills = chunkFills();
+    // Both sequentially consistent with the waiter's side: either this thread sees the waiter, or
+    // the waiter sees the new count before it sleeps.
+    fills.count.fetch_add(1);
+    if (fills.waiters.load() == 0)
+        return;
+    {
+        std::lock_guard<std::mutex> hold(fills.lock);
+    }
+    fills.filled.notify_all();
+}
+
+bool WUDWaitForChunkFill(std::uint64_t seen, std::chrono::microseconds timeout)
+{
+    ChunkFills& fills = chunkFills();
+    fills.waiters.fetch_add(1);
+    bool filled;
+    {
+        std::unique_lock<std::mutex> hold(fills.lock);
+        filled = fills.filled.wait_for(hold, timeout, [&] { return fills.count.load() != seen; });
+    }
+    fills.waiters.fetch_sub(1);
+    return filled;
 }

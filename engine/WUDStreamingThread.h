@@ -6,6 +6,9 @@
 // thread: a client is never served after WUDRemoveThreadClient has returned.
 #pragma once
 
+#include <chrono>
+#include <cstdint>
+
 class WUDThreadClient;
 
 // Reference-counted: the first start creates the thread and builds the lookup tables; the last stop
@@ -28,3 +31,11 @@ void WUDWaitForWork();
 
 // Whether the streaming thread exists (started and not yet joined).
 bool WUDIsStreamingThreadRunning();
+
+// Chunk fills published so far, process-wide: a waiter reads it before it looks at its chunk.
+std::uint64_t WUDChunkFillCount();
+// The streaming thread, after publishing a fill: wakes the waiters.
+void WUDChunkFilled();
+// Waits until a fill is published after the count seen was read, or the time-out passes; false
+// on the time-out. Only offline renders wait here (MChunkStream).
+bool WUDWaitForChunkFill(std::uint64_t seen, std::chrono::microseconds timeout);

@@ -20,7 +20,6 @@ void CMidiMirror::push(const juce::MidiMessage& message)
 {
     if (!isEnabled() || !isMirrored(message))
         return;
-    keyboardState.processNextMidiEvent(message);
     const auto scope = fifo.write(1);
     if (scope.blockSize1 + scope.blockSize2 == 0)
         return;

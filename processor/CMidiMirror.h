@@ -1,7 +1,8 @@
 // Incoming note, controller and pitch-bend messages on their way from the audio thread to an
 // open editor, which shows them on its keyboard, note buttons and knobs. The processor owns it,
 // so the audio thread never holds a pointer to an editor that may be deleted; the editor drains
-// it on the message thread.
+// it on the message thread. The audio thread touches nothing but the queue: the keyboard state
+// calls its listeners, the editor among them, and its listener list is not safe across threads.
 #pragma once
 
 #include <array>
@@ -24,6 +25,7 @@ public:
     // Message thread: moves up to `maximum` queued messages into `into`; returns the count.
     int pop(juce::MidiMessage* into, int maximum);
 
+    // The note state of the player's keyboards, which outlives any one editor. Message thread only.
     juce::MidiKeyboardState& getKeyboardState() { return keyboardState; }
 
     static bool isMirrored(const juce::MidiMessage& message);

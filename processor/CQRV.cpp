@@ -1,6 +1,7 @@
 #include "CQRV.h"
 
 #include "CPendingAnswer.h"
+#include "CQRVGUI.h"
 #include "CQRVPaths.h"
 #include "WUDFiles.h"
 
@@ -122,12 +123,12 @@ bool CQRV::isBusesLayoutSupported(const BusesLayout& layout) const
 
 juce::AudioProcessorEditor* CQRV::createEditor()
 {
-    return nullptr;
+    return new CQRVGUI(*this);
 }
 
 bool CQRV::hasEditor() const
 {
-    return false;
+    return true;
 }
 
 CEditorHooks* CQRV::getEditorHooks()

@@ -16,6 +16,7 @@
 #include <memory>
 
 class CPendingAnswer;
+class CQRVEngineParameter;
 
 class CQRV : public juce::AudioProcessor, public juce::ListBoxModel, public WUDDelegate
 {
@@ -66,6 +67,9 @@ public:
     bool hasPendingJobs() const { return jobsQueued.load() != jobsFinished.load(); }
     bool didLoadSucceed() const { return loadSucceeded.load(); }
     juce::String getLoadedPath() const { return loadedPath.get(); }
+    // The library index of the last successful load; -1 after a scan and for a file from outside
+    // the library (unlike getCurrentProgram, which hosts need to be an index they can show).
+    int getLoadedProgram() const { return currentProgram.load(); }
     juce::String getRequestedPath() const { return requestedPath.get(); }
 
     // Engine callbacks.
@@ -78,6 +82,10 @@ public:
     float getMeterLevel(int index) const;
     void clearMeters();
     CMidiMirror& getMidiMirror() { return midiMirror; }
+
+    // A host parameter changed: applied at once, or held while a load or restore is pending and
+    // applied when the last pending job ends, over the settings it restored. Any thread.
+    void hostValueChanged(CQRVEngineParameter& parameter);
 
     MInstrument& getInstrument() { return instrument; }
     // Has an open editor re-read its controls, later, on the message thread. Safe from any thread.
@@ -96,13 +104,18 @@ private:
     void restoreState(const juce::MemoryBlock& rest);
     juce::uint64 noteJobQueued(const juce::String& path, const juce::MemoryBlock& rest);
     void noteJobFinished(juce::uint64 job);
+    void applyHeldHostValues();
+    void dropHeldHostValues();
     void instrumentLoaded(const juce::String& path);
     void locateMissingSample(const juce::String& path, const std::shared_ptr<CPendingAnswer>& request);
+    // Pool thread, before a job changes the instrument: waits until the message thread is idle.
+    void waitForMessageThread();
     // Makes a request that the destructor can abandon; false, and abandoned, once shutting down.
     bool registerPending(const std::shared_ptr<CPendingAnswer>& request);
     // The answer, or empty when the request was abandoned.
     juce::String waitForAnswer(const std::shared_ptr<CPendingAnswer>& request);
     void renderIntoBuses(juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi);
+    void clearUnfilledChannels(juce::AudioBuffer<float>& buffer);
     void followHostTempo();
 
     MInstrument instrument;
@@ -130,11 +143,20 @@ private:
     std::atomic<bool> shuttingDown{false};
     // The newest queued load or restore, so that a state saved before it runs names what it will
     // produce. Jobs count up as they are queued and as they finish; the pool runs them in order.
+    // Also held while a job's end or prepareToPlay applies the host's rate, so that the two never
+    // rebuild the rate's buffers at once and neither misses the other's rate.
     std::mutex requestLock;
     juce::String pendingPath;
     juce::MemoryBlock pendingRest;
     std::atomic<juce::uint64> jobsQueued{0};
     std::atomic<juce::uint64> jobsFinished{0};
+    // The newest queued load: while it has not finished, requestedPath is on its way.
+    std::atomic<juce::uint64> lastLoadJob{0};
+
+    // Every host parameter, for the held values; complete once parametersBuilt is set (the first
+    // load may end while the constructor still builds the tree).
+    std::vector<CQRVEngineParameter*> engineParameters;
+    std::atomic<bool> parametersBuilt{false};
 
     std::mutex pendingLock;
     std::shared_ptr<CPendingAnswer> pendingAnswer;

@@ -41,19 +41,31 @@ juce::uint64 CQRV::noteJobQueued(const juce::String& path, const juce::MemoryBlo
     pendingPath = path;
     // replaceAll, not assignment: copying an empty block hands memcpy a null pointer.
     pendingRest.replaceAll(rest.getData(), rest.getSize());
+    // Host values sent before this job are older than the settings it brings.
+    dropHeldHostValues();
     return ++jobsQueued;
 }
 
 void CQRV::noteJobFinished(juce::uint64 job)
 {
     {
+        // Everything the job leaves is done before it counts as finished: a caller that sees no
+        // pending job sees its rate and the host's values in place.
         std::lock_guard<std::mutex> lock(requestLock);
+        // A rate the host set while this job was queued or running, which prepareToPlay only
+        // recorded.
+        const auto rate = static_cast<float>(hostSampleRate.load());
+        if (instrument.getSampleRate() != rate)
+            instrument.setSampleRate(rate);
+        // Host values sent while jobs were pending were sent after their settings: they win. No
+        // job can be queued meanwhile (noteJobQueued takes this lock).
+        if (job == jobsQueued)
+            applyHeldHostValues();
         jobsFinished = job;
     }
-    // A rate the host set while this job was queued or running, which prepareToPlay only recorded.
-    const auto rate = static_cast<float>(hostSampleRate.load());
-    if (instrument.getSampleRate() != rate)
-        instrument.setSampleRate(rate);
+    // A value that arrived while the ones above were applied, and still saw this job pending.
+    if (!hasPendingJobs())
+        applyHeldHostValues();
 }
 
 void CQRV::loadInstrument(int index, juce::String path, juce::MemoryBlock state, bool restore)
@@ -75,7 +87,12 @@ void CQRV::loadInstrument(int index, juce::String path, juce::MemoryBlock state,
             path = instrumentPaths[index];
     }
 
-    if (path.isEmpty() || path == requestedPath.get())
+    // Asking again for the requested path does nothing, even after its load failed; but a state
+    // lays its settings only over the instrument it names, so it loads a path whose last load
+    // failed again.
+    const bool requestedLoadRunning = jobsFinished.load() < lastLoadJob.load();
+    const bool requestedIsThere = requestedLoadRunning || loadSucceeded.load();
+    if (path.isEmpty() || (path == requestedPath.get() && (!restore || requestedIsThere)))
     {
         if (restore && state.getSize() > 0)
         {
@@ -83,7 +100,12 @@ void CQRV::loadInstrument(int index, juce::String path, juce::MemoryBlock state,
             loadPool.addJob(new CQRVJob("restore state",
                                         [this, job, rest = std::move(state)]
                                         {
+                                            waitForMessageThread();
+                                            // The group records and their zones are rewritten:
+                                            // the audio thread stays out, as during a load.
+                                            suspendProcessing(true);
                                             restoreState(rest);
+                                            suspendProcessing(false);
                                             noteJobFinished(job);
                                         }),
                             true);
@@ -96,8 +118,13 @@ void CQRV::loadInstrument(int index, juce::String path, juce::MemoryBlock state,
     isLoading = true;
     requestedPath.exchange(path);
     const auto job = noteJobQueued(path, state);
+    lastLoadJob = job;
 
-    if (auto* hooks = getEditorHooks())
+    // A host may restore state or choose a program on another thread; the editor is reached on
+    // the message thread only.
+    if (!juce::MessageManager::existsAndIsCurrentThread())
+        editorRefresh.requestOverlay(colour, loadWaitMs);
+    else if (auto* hooks = getEditorHooks())
     {
         hooks->setLoadingColour(colour);
         hooks->showLoadingOverlay(loadWaitMs);
@@ -107,6 +134,7 @@ void CQRV::loadInstrument(int index, juce::String path, juce::MemoryBlock state,
     loadPool.addJob(new CQRVJob("load instrument",
                                 [this, job, path, index, state = std::move(state)]
                                 {
+                                    waitForMessageThread();
                                     loadInstrumentJob(path, index, state);
                                     noteJobFinished(job);
                                 }),
@@ -166,6 +194,20 @@ void CQRV::instrumentLoaded(const juce::String& path)
                                                 "Unable to load this instrument: " + path);
 }
 
+void CQRV::waitForMessageThread()
+{
+    // Editor code on the message thread reads the instrument only while no job is pending; a job
+    // requested from another thread may have been queued while such code was already reading.
+    // Once the message thread has run this call, whatever it was doing then has finished.
+    if (shuttingDown || getActiveEditor() == nullptr)
+        return;
+    auto request = std::make_shared<CPendingAnswer>();
+    if (!registerPending(request))
+        return;
+    juce::MessageManager::callAsync([request] { request->answer({}); });
+    waitForAnswer(request);
+}
+
 bool CQRV::registerPending(const std::shared_ptr<CPendingAnswer>& request)
 {
     std::lock_guard<std::mutex> lock(pendingLock);
@@ -191,8 +233,7 @@ bool CQRV::loadProgress(float fraction, const char*, const char*)
 {
     if (shuttingDown)
         return false;
-    if (auto* hooks = getEditorHooks())
-        hooks->postLoadingProgress(fraction);
+    editorRefresh.postProgress(fraction);
     return true;
 }
 

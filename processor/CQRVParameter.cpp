@@ -52,16 +52,17 @@ CQRVParameter::CQRVParameter(CQRV* owner, int id, const juce::String& name, cons
 {
 }
 
-void CQRVParameter::valueChanged(float newValue)
+void CQRVParameter::valueChanged(float)
 {
-    if (target != nullptr)
-    {
-        *target = newValue * scale;
-        // A running load re-applies every setting when it ends.
-        if (!processor->hasPendingJobs())
-            processor->getInstrument().updateParameters();
-    }
-    processor->requestEditorRefresh();
+    processor->hostValueChanged(*this);
+}
+
+void CQRVParameter::applyToEngine()
+{
+    if (target == nullptr)
+        return;
+    *target = get() * scale;
+    processor->getInstrument().updateParameters();
 }
 
 CQRVBoolParameter::CQRVBoolParameter(CQRV* owner, int id, const juce::String& name, bool defaultValue,
@@ -71,15 +72,17 @@ CQRVBoolParameter::CQRVBoolParameter(CQRV* owner, int id, const juce::String& na
 {
 }
 
-void CQRVBoolParameter::valueChanged(bool newValue)
+void CQRVBoolParameter::valueChanged(bool)
 {
-    if (target != nullptr)
-    {
-        *target = newValue ? 1 : 0;
-        if (!processor->hasPendingJobs())
-            processor->getInstrument().updateParameters();
-    }
-    processor->requestEditorRefresh();
+    processor->hostValueChanged(*this);
+}
+
+void CQRVBoolParameter::applyToEngine()
+{
+    if (target == nullptr)
+        return;
+    *target = get() ? 1 : 0;
+    processor->getInstrument().updateParameters();
 }
 
 CQRVGroupParameter::CQRVGroupParameter(CQRV* owner, int kind, const juce::String& name,
@@ -92,21 +95,24 @@ CQRVGroupParameter::CQRVGroupParameter(CQRV* owner, int kind, const juce::String
 {
 }
 
-void CQRVGroupParameter::valueChanged(float newValue)
+void CQRVGroupParameter::valueChanged(float)
+{
+    processor->hostValueChanged(*this);
+}
+
+void CQRVGroupParameter::applyToEngine()
 {
     juce::StringArray tokens;
     tokens.addTokens(paramID, " ", "");
-    if (!tokens.isEmpty() && !processor->hasPendingJobs())
-    {
-        const int kind = tokens[tokens.size() - 1].getIntValue();
-        auto& instrument = processor->getInstrument();
-        if (kind >= 100 && groupIndex >= 0 && groupIndex < instrument.getNumGroups())
-            if (auto* group = instrument.getGroup(groupIndex))
-                if (float* field = groupField(group->params, kind))
-                {
-                    *field = newValue;
-                    group->updateZones();
-                }
-    }
-    processor->requestEditorRefresh();
+    if (tokens.isEmpty())
+        return;
+    const int kind = tokens[tokens.size() - 1].getIntValue();
+    auto& instrument = processor->getInstrument();
+    if (kind >= 100 && groupIndex >= 0 && groupIndex < instrument.getNumGroups())
+        if (auto* group = instrument.getGroup(groupIndex))
+            if (float* field = groupField(group->params, kind))
+            {
+                *field = get();
+                group->updateZones();
+            }
 }

@@ -2,16 +2,34 @@
 // the engine to recompute what depends on it, and has the open editor refresh its controls.
 #pragma once
 
+#include <atomic>
 #include <juce_audio_processors/juce_audio_processors.h>
 
 class CQRV;
 
+// What every host parameter of the tree shares. While a load or restore is pending, the record a
+// host value belongs in is about to be replaced, so the value is held and applied once the job's
+// instrument exists and its saved settings are back (CQRV::hostValueChanged).
+class CQRVEngineParameter
+{
+public:
+    virtual ~CQRVEngineParameter() = default;
+
+    // Writes the parameter's current value into its field and recomputes what depends on it.
+    virtual void applyToEngine() = 0;
+
+    // A host value arrived while a job was pending and has not been applied yet.
+    std::atomic<bool> held{false};
+};
+
 // A float field of the instrument's settings record.
-class CQRVParameter : public juce::AudioParameterFloat
+class CQRVParameter : public juce::AudioParameterFloat, public CQRVEngineParameter
 {
 public:
     CQRVParameter(CQRV* processor, int id, const juce::String& name, const juce::String& label, float start,
                   float end, float defaultValue, float* target);
+
+    void applyToEngine() override;
 
 protected:
     void valueChanged(float newValue) override;
@@ -24,10 +42,12 @@ private:
 };
 
 // An on/off field of the instrument's settings record, stored as 0 or 1.
-class CQRVBoolParameter : public juce::AudioParameterBool
+class CQRVBoolParameter : public juce::AudioParameterBool, public CQRVEngineParameter
 {
 public:
     CQRVBoolParameter(CQRV* processor, int id, const juce::String& name, bool defaultValue, int* target);
+
+    void applyToEngine() override;
 
 protected:
     void valueChanged(bool newValue) override;
@@ -39,11 +59,13 @@ private:
 
 // A float field of one group's settings record; the field is named by the last number of the
 // identifier ("<group index> <kind>").
-class CQRVGroupParameter : public juce::AudioParameterFloat
+class CQRVGroupParameter : public juce::AudioParameterFloat, public CQRVEngineParameter
 {
 public:
     CQRVGroupParameter(CQRV* processor, int kind, const juce::String& name, const juce::String& label,
                        float start, float end, float defaultValue, int groupIndex);
+
+    void applyToEngine() override;
 
 protected:
     void valueChanged(float newValue) override;

@@ -93,4 +93,42 @@ void CQRV::addParameters()
         groups->addChild(std::move(group));
     }
     addParameterGroup(std::move(groups));
+
+    for (auto* parameter : getParameters())
+        if (auto* engineParameter = dynamic_cast<CQRVEngineParameter*>(parameter))
+            engineParameters.push_back(engineParameter);
+    parametersBuilt = true;
+}
+
+void CQRV::hostValueChanged(CQRVEngineParameter& parameter)
+{
+    if (hasPendingJobs())
+    {
+        parameter.held = true;
+        // The job that ended since then may have looked for held values before this one was set.
+        if (hasPendingJobs() || !parameter.held.exchange(false))
+        {
+            requestEditorRefresh();
+            return;
+        }
+    }
+    parameter.applyToEngine();
+    requestEditorRefresh();
+}
+
+void CQRV::applyHeldHostValues()
+{
+    if (!parametersBuilt)
+        return;
+    for (auto* parameter : engineParameters)
+        if (parameter->held.exchange(false))
+            parameter->applyToEngine();
+}
+
+void CQRV::dropHeldHostValues()
+{
+    if (!parametersBuilt)
+        return;
+    for (auto* parameter : engineParameters)
+        parameter->held = false;
 }

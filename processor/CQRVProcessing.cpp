@@ -11,9 +11,13 @@ constexpr int renderChannels = 2 * CQRV::outputPairs;
 
 void CQRV::prepareToPlay(double sampleRate, int samplesPerBlock)
 {
-    hostSampleRate = sampleRate;
     renderBuffer.setSize(renderChannels, juce::jmax(samplesPerBlock, renderBuffer.getNumSamples()), false,
                          true, true);
+    // No host runs this low; the engine and the effects keep the rate they have.
+    if (!(sampleRate >= MEffectsRack::lowestSampleRate))
+        return;
+    std::lock_guard<std::mutex> lock(requestLock);
+    hostSampleRate = sampleRate;
     // A pending job re-applies the rate once its instrument exists.
     if (!hasPendingJobs())
         instrument.setSampleRate(static_cast<float>(sampleRate));
@@ -47,13 +51,32 @@ void CQRV::followHostTempo()
 void CQRV::processBlock(juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi)
 {
     juce::ScopedNoDenormals noDenormals;
+    // Offline, streamed voices wait for late chunks rather than drop out.
+    instrument.setNonRealtime(isNonRealtime());
     followHostTempo();
     renderIntoBuses(buffer, midi);
     midi.clear();
 }
 
+// Only stereo buses get a pair. The host's buffer for the others, and any channel past the buses,
+// keeps whatever the host or its wrapper left there, which would otherwise play as a loop of
+// stale audio.
+void CQRV::clearUnfilledChannels(juce::AudioBuffer<float>& buffer)
+{
+    for (int bus = 0; bus < getBusCount(false); ++bus)
+    {
+        auto busBuffer = getBusBuffer(buffer, false, bus);
+        if (bus >= outputPairs || busBuffer.getNumChannels() != 2)
+            busBuffer.clear();
+    }
+    for (int channel = getTotalNumOutputChannels(); channel < buffer.getNumChannels(); ++channel)
+        buffer.clear(channel, 0, buffer.getNumSamples());
+}
+
 void CQRV::renderIntoBuses(juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi)
 {
+    clearUnfilledChannels(buffer);
+
     const bool realtime = !isNonRealtime();
     const int total = buffer.getNumSamples();
     const int partLength = renderBuffer.getNumSamples();

@@ -6,6 +6,7 @@
 #include "MInstrument.h"
 #include "MZone.h"
 #include "TestZones.h"
+#include "WUDVoiceLoop.h"
 
 #include <benchmark/benchmark.h>
 #include <cmath>
@@ -43,3 +44,22 @@ inline void setFrameCounter(benchmark::State& state, double frames)
         benchmark::Counter(frames * static_cast<double>(state.iterations()) * 1e-9,
                            benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
+
+// Renders with the voice loop of a benchmark argument (0 scalar, 1 AVX2) while it lives, so that
+// one run compares the loops; the default loop comes back afterwards. A loop this processor
+// cannot run skips the benchmark.
+class BenchVoiceLoop
+{
+public:
+    BenchVoiceLoop(benchmark::State& state, std::int64_t loop)
+    {
+        if (!WUDSetVoiceLoop(loop != 0 ? WUDVoiceLoop::avx2 : WUDVoiceLoop::scalar))
+            state.SkipWithError("this processor cannot run the loop");
+    }
+    ~BenchVoiceLoop() { WUDSetVoiceLoop(previous); }
+    BenchVoiceLoop(const BenchVoiceLoop&) = delete;
+    BenchVoiceLoop& operator=(const BenchVoiceLoop&) = delete;
+
+private:
+    WUDVoiceLoop previous = WUDGetVoiceLoop();
+};

@@ -1,7 +1,9 @@
 // Disk streaming: one voice's render cost streamed next to the same voice in memory (target:
-// within 1.3 times), the refill throughput of a chunk stream reading from the page cache, and an
-// offline render of 64 streamed voices over 60 s of audio with the underrun count (target: none
-// while the page cache keeps up). Render figures are nanoseconds per output frame.
+// within 1.3 times), the refill throughput of a chunk stream reading from the page cache, a render
+// of 64 streamed voices as fast as the engine goes over 60 s of audio with the underrun count
+// (target: none while the page cache keeps up), and the whole process's CPU time for an offline
+// render of 64 voices streamed next to in memory (target: within 1.2 times). Render figures are
+// nanoseconds per output frame.
 #include "BenchVoiceRig.h"
 #include "MChunkStream.h"
 #include "MDSVoice.h"
@@ -20,21 +22,13 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <sys/resource.h>
 #include <unistd.h>
 #include <vector>
 
 namespace
 {
 constexpr std::int32_t defaultChunk = 44100;
-
-std::uint64_t underruns(const MInstrument& instrument)
-{
-    std::uint64_t total = 0;
-    for (int i = 0; i < instrument.getNumVoices(); ++i)
-        if (const auto* voice = dynamic_cast<const MDSVoice*>(instrument.getVoice(i)))
-            total += voice->getUnderruns();
-    return total;
-}
 
 // One looping 16-bit stereo zone with an envelope and pan, played from memory or streamed in
 // 44100-frame chunks.
@@ -87,7 +81,7 @@ void BM_VoiceRender(benchmark::State& state)
     if (!voice->isActive())
         state.SkipWithError("the voice stopped");
     setFrameCounter(state, framesPerIteration);
-    state.counters["underruns"] = static_cast<double>(underruns(rig.instrument));
+    state.counters["underruns"] = static_cast<double>(rig.instrument.getStreamUnderruns());
 }
 BENCHMARK(BM_VoiceRender)->ArgName("streamed")->Arg(0)->Arg(1);
 
@@ -138,66 +132,138 @@ void BM_StreamRefill(benchmark::State& state)
 }
 BENCHMARK(BM_StreamRefill)->ArgName("chunkFrames")->Arg(4096)->Arg(44100)->UseRealTime();
 
-// 64 streamed voices (16-bit, 44100-frame chunks, eight looping WAV files, pitches from an
-// eight semitones down to six up) rendered offline, as fast as the engine goes, for 60 s of audio at
-// 44.1 kHz in 512-frame blocks, with the streaming thread reading beside it.
-void BM_Offline64StreamedVoices(benchmark::State& state)
+constexpr int offlineVoices = 64;
+constexpr int offlineFiles = 8;
+constexpr double offlineFileSeconds = 12.0;
+
+// 64 voices (16-bit, optimal interpolation, eight looping WAV files, pitches from eight semitones
+// down to six up), streamed in 44100-frame chunks or held in memory, with every note started.
+std::unique_ptr<MInstrument> offlineInstrument(bool streamed)
 {
-    constexpr int voices = 64;
-    constexpr int files = 8;
-    constexpr int blockFrames = 512;
-    constexpr int seconds = 60;
-    constexpr double fileSeconds = 12.0;
-    for (int f = 0; f < files; ++f)
-        waveFile(f, fileSeconds);
+    for (int f = 0; f < offlineFiles; ++f)
+        waveFile(f, offlineFileSeconds);
     // The files were just written: their writeback is done before the clock runs, so the reads
     // meet the page cache alone.
     ::sync();
+    auto instrument = std::make_unique<MInstrument>();
+    instrument->params.polyphony = instrument->params.polyphonyRequested = offlineVoices;
+    instrument->params.interpolation = WUDInterpolationHigh;
+    if (streamed)
+        prepareStreamingInstrument(*instrument, defaultChunk, true);
+    else
+        prepareTestInstrument(*instrument, true);
+    for (int f = 0; f < offlineFiles; ++f)
+    {
+        auto zone = std::make_unique<MZone>(instrument.get(), waveFile(f, offlineFileSeconds), nullptr, 0);
+        zone->params.keyLow = f * 16;
+        zone->params.keyHigh = f * 16 + 15;
+        zone->params.velocityHigh = 127;
+        zone->params.rootKey = f * 16 + 8;
+        zone->params.playMode = WUDPlayModeLoop;
+        zone->params.loopStart = 1000;
+        zone->params.loopEnd = static_cast<std::uint64_t>(offlineFileSeconds * 44100.0) - 1000;
+        zone->clampLoopPoints();
+        instrument->getGroup(0)->addZone(std::move(zone));
+    }
+    for (int v = 0; v < offlineVoices; ++v)
+        instrument->addMidiEvent(0x90, 0, (v % offlineFiles) * 16 + v / offlineFiles * 2, 100, 0);
+    return instrument;
+}
+
+// Renders seconds of audio in blocks as fast as the engine goes; the wall-clock seconds taken.
+double renderOffline(MInstrument& instrument, int seconds, int blockFrames)
+{
+    std::vector<std::vector<float>> buffers(2, std::vector<float>(static_cast<std::size_t>(blockFrames)));
+    float* channels[] = {buffers[0].data(), buffers[1].data()};
+    const auto begun = std::chrono::steady_clock::now();
+    for (int done = 0; done < seconds * 44100; done += blockFrames)
+    {
+        instrument.renderBlock(channels, 2, blockFrames);
+        benchmark::DoNotOptimize(channels[0]);
+    }
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - begun).count();
+}
+
+// CPU seconds of the whole process so far, every thread's (the streaming thread's reads too).
+double processCpuSeconds()
+{
+    rusage usage{};
+    ::getrusage(RUSAGE_SELF, &usage);
+    const auto seconds = [](const timeval& t) { return static_cast<double>(t.tv_sec) + t.tv_usec * 1e-6; };
+    return seconds(usage.ru_utime) + seconds(usage.ru_stime);
+}
+
+struct OfflineRun
+{
+    double seconds = 0.0;    // wall clock
+    double cpuSeconds = 0.0; // the whole process's
+    std::uint64_t underruns = 0;
+};
+
+// One render of the 64 voices, the instrument built and destroyed outside the timing.
+OfflineRun runOffline(benchmark::State& state, bool streamed, bool nonRealtime, int seconds, int blockFrames)
+{
+    state.PauseTiming();
+    auto instrument = offlineInstrument(streamed);
+    instrument->setNonRealtime(nonRealtime);
+    state.ResumeTiming();
+    OfflineRun run;
+    const double cpuBefore = processCpuSeconds();
+    run.seconds = renderOffline(*instrument, seconds, blockFrames);
+    run.cpuSeconds = processCpuSeconds() - cpuBefore;
+    state.PauseTiming();
+    if (instrument->getNumActiveVoices() != offlineVoices)
+        state.SkipWithError("not every voice sounds");
+    run.underruns = instrument->getStreamUnderruns();
+    instrument.reset();
+    state.ResumeTiming();
+    return run;
+}
+
+// The streamed voices rendered in real-time mode, as fast as the engine goes, for 60 s of audio in
+// 512-frame blocks, with the streaming thread reading beside them: how far ahead of real time the
+// render runs and how many chunks came too late.
+void BM_Offline64StreamedVoices(benchmark::State& state)
+{
+    constexpr int seconds = 60;
     std::uint64_t totalUnderruns = 0;
     double renderSeconds = 0.0;
     for (auto _ : state)
     {
-        state.PauseTiming();
-        auto instrument = std::make_unique<MInstrument>();
-        instrument->params.polyphony = instrument->params.polyphonyRequested = voices;
-        prepareStreamingInstrument(*instrument, defaultChunk, true);
-        for (int f = 0; f < files; ++f)
-        {
-            auto zone = std::make_unique<MZone>(instrument.get(), waveFile(f, fileSeconds), nullptr, 0);
-            zone->params.keyLow = f * 16;
-            zone->params.keyHigh = f * 16 + 15;
-            zone->params.velocityHigh = 127;
-            zone->params.rootKey = f * 16 + 8;
-            zone->params.playMode = WUDPlayModeLoop;
-            zone->params.loopStart = 1000;
-            zone->params.loopEnd = static_cast<std::uint64_t>(fileSeconds * 44100.0) - 1000;
-            zone->clampLoopPoints();
-            instrument->getGroup(0)->addZone(std::move(zone));
-        }
-        for (int v = 0; v < voices; ++v)
-            instrument->addMidiEvent(0x90, 0, (v % files) * 16 + v / files * 2, 100, 0);
-        std::vector<std::vector<float>> buffers(2, std::vector<float>(blockFrames));
-        float* channels[] = {buffers[0].data(), buffers[1].data()};
-        state.ResumeTiming();
-
-        const auto begun = std::chrono::steady_clock::now();
-        for (int done = 0; done < seconds * 44100; done += blockFrames)
-        {
-            instrument->renderBlock(channels, 2, blockFrames);
-            benchmark::DoNotOptimize(channels[0]);
-        }
-        renderSeconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - begun).count();
-
-        state.PauseTiming();
-        if (instrument->getNumActiveVoices() != voices)
-            state.SkipWithError("not every voice sounds");
-        totalUnderruns += underruns(*instrument);
-        instrument.reset();
-        state.ResumeTiming();
+        const OfflineRun run = runOffline(state, true, false, seconds, 512);
+        renderSeconds += run.seconds;
+        totalUnderruns += run.underruns;
     }
     const auto runs = static_cast<double>(state.iterations());
     state.counters["underruns"] = static_cast<double>(totalUnderruns) / runs;
     state.counters["realtime_factor"] = seconds * runs / renderSeconds;
 }
 BENCHMARK(BM_Offline64StreamedVoices)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
+
+// The whole process's CPU time (getrusage: the render, the streaming thread's reads and the
+// kernel's work for them) for an offline render of the 64 voices in 64-frame blocks, held in
+// memory and streamed, per voice and output frame. Target: streamed at most 1.2 times in memory.
+// Offline, a late chunk is waited for, so the streamed render holds every frame.
+void BM_Offline64VoicesProcessCpu(benchmark::State& state)
+{
+    constexpr int seconds = 20;
+    constexpr double voiceFrames = static_cast<double>(offlineVoices) * seconds * 44100;
+    double cpu[2] = {0.0, 0.0};
+    std::uint64_t totalUnderruns = 0;
+    for (auto _ : state)
+    {
+        for (const bool streamed : {false, true})
+        {
+            const OfflineRun run = runOffline(state, streamed, true, seconds, 64);
+            cpu[streamed ? 1 : 0] += run.cpuSeconds;
+            totalUnderruns += run.underruns;
+        }
+    }
+    const auto runs = static_cast<double>(state.iterations());
+    state.counters["in_memory_ns_per_voice_frame"] = cpu[0] * 1e9 / (voiceFrames * runs);
+    state.counters["streamed_ns_per_voice_frame"] = cpu[1] * 1e9 / (voiceFrames * runs);
+    state.counters["streamed_over_in_memory"] = cpu[0] > 0.0 ? cpu[1] / cpu[0] : 0.0;
+    state.counters["underruns"] = static_cast<double>(totalUnderruns) / runs;
+}
+BENCHMARK(BM_Offline64VoicesProcessCpu)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
 } // namespace

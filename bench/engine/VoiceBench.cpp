@@ -1,7 +1,7 @@
 // One voice end to end (16-bit stereo in memory, envelope and pan, each interpolation kind) next
-// to a bare interpolate-and-mix loop over the same data, and a 64-voice block render at 48 kHz.
-// Figures are nanoseconds per output frame ("ns_per_frame"; per sounding voice and frame for the
-// block render).
+// to a bare interpolate-and-mix loop over the same data, and a 64-voice block render at 48 kHz,
+// each on the scalar loop (loop:0) and on the AVX2 loop (loop:1). Figures are nanoseconds per
+// output frame ("ns_per_frame"; per sounding voice and frame for the block render).
 #include "BenchVoiceRig.h"
 #include "MGroup.h"
 #include "MInstrument.h"
@@ -78,6 +78,7 @@ BENCHMARK(BM_BareInterpolateAndMix);
 void BM_VoiceEndToEnd(benchmark::State& state)
 {
     constexpr int run = MInstrument::runFrames;
+    const BenchVoiceLoop loop(state, state.range(1));
     VoiceRig rig(static_cast<int>(state.range(0)));
     rig.instrument.addMidiEvent(0x90, 0, 61, 100, 0); // a semitone up: fractional positions
     std::vector<float> left(framesPerIteration), right(framesPerIteration);
@@ -99,7 +100,7 @@ void BM_VoiceEndToEnd(benchmark::State& state)
         state.SkipWithError("the voice stopped");
     setFrameCounter(state, framesPerIteration);
 }
-BENCHMARK(BM_VoiceEndToEnd)->ArgName("interpolation")->Arg(0)->Arg(1)->Arg(2);
+BENCHMARK(BM_VoiceEndToEnd)->ArgNames({"interpolation", "loop"})->ArgsProduct({{0, 1, 2}, {0, 1}});
 
 // The whole block render at 48 kHz: 64 sounding voices into 16 stereo pairs, 512-frame blocks.
 void BM_RenderBlock64Voices(benchmark::State& state)
@@ -107,7 +108,8 @@ void BM_RenderBlock64Voices(benchmark::State& state)
     constexpr int voices = 64;
     constexpr int blockFrames = 512;
     constexpr int channelCount = 32;
-    VoiceRig rig(WUDInterpolationHigh, voices);
+    const BenchVoiceLoop loop(state, state.range(1));
+    VoiceRig rig(static_cast<int>(state.range(0)), voices);
     rig.instrument.setSampleRate(48000.0f);
     for (int v = 0; v < voices; ++v)
         rig.instrument.addMidiEvent(0x90, 0, 30 + v, 100, 0);
@@ -130,5 +132,5 @@ void BM_RenderBlock64Voices(benchmark::State& state)
         benchmark::Counter(blockFrames * static_cast<double>(state.iterations()) * 1e-9,
                            benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
-BENCHMARK(BM_RenderBlock64Voices);
+BENCHMARK(BM_RenderBlock64Voices)->ArgNames({"interpolation", "loop"})->ArgsProduct({{0, 1, 2}, {0, 1}});
 } // namespace

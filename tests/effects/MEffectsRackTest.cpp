@@ -294,3 +294,30 @@ TEST(MEffectsRack, RateChangeReappliesTheSettingsAtTheNewRate)
         EXPECT_EQ(rack->getSampleRate(), 96000.0);
     }
 }
+
+TEST(MEffectsRack, ARateFarBelowAnyHostsKeepsThePreviousRateAndTheReverbRuns)
+{
+    auto rack = std::make_unique<MEffectsRack>();
+    MInstrumentParams p = allOff();
+    p.reverbEnable = 1;
+    p.reverbSize = 0.8f;
+    p.reverbMix = 0.5f;
+    rack->applySettings(p);
+    settle(*rack);
+    for (double low : {1.0, 100.0, 195.0, 7999.0})
+    {
+        rack->setSampleRate(low);
+        EXPECT_EQ(rack->getSampleRate(), rate) << low;
+        float peak = 0.0f;
+        for (int n = 0; n < 4000; ++n)
+        {
+            float l = signal(n, 0), r = signal(n, 1);
+            rack->processSample(l, r);
+            ASSERT_TRUE(std::isfinite(l) && std::isfinite(r)) << low;
+            peak = std::max(peak, std::fabs(l));
+        }
+        EXPECT_GT(peak, 0.1f) << low;
+    }
+    rack->setSampleRate(8000.0);
+    EXPECT_EQ(rack->getSampleRate(), 8000.0) << "the lowest rate a host uses";
+}

@@ -7,6 +7,7 @@
 #include "MVoice.h"
 #include "MZone.h"
 #include "TestZones.h"
+#include "VoiceLoopFixture.h"
 #include "WUDClock.h"
 #include "WUDDelegate.h"
 #include "WUDRandom.h"

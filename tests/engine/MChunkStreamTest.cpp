@@ -80,11 +80,12 @@ protected:
 };
 
 // The left value heard at stream frame n: the sample from the start frame on, the loop unrolled,
-// the last frame repeated past the end, silence before the note.
+// the last frame repeated past the end; before the note the frame before the start, as a voice
+// playing the whole sample reads it (silence before frame 0).
 float heard(const Shape& s, std::int64_t n)
 {
     if (n < 0)
-        return 0.0f;
+        return s.start > 0 ? static_cast<float>(s.start) / 32768.0f : 0.0f;
     std::uint64_t p = s.start + static_cast<std::uint64_t>(n);
     if (s.loop && p >= s.loopEnd)
         p = s.loopStart + (p - s.loopEnd) % (s.loopEnd - s.loopStart);

@@ -5,10 +5,14 @@
 #include "TestInstrumentWriter.h"
 #include "TestTempFolder.h"
 #include "TestZones.h"
+#include "VoiceLoopFixture.h"
 #include "WUDStreamingThread.h"
+#include "WUDThreadClient.h"
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cmath>
 #include <functional>
 #include <gtest/gtest.h>
 #include <memory>
@@ -39,12 +43,10 @@ struct ZoneShape
     std::uint64_t start = 0;
 };
 
-// A zone of the instrument's current format, clamped as the file reader does, in a new group.
-MZone* addTestZone(MInstrument& instrument, TestZoneFactory& factory, const ZoneShape& shape, int channels,
-                   const std::vector<float>& data = {})
+// Gives a made zone the shape, clamps it as the file reader does and adds it to the instrument's
+// first group.
+MZone* shapeZone(MInstrument& instrument, MZone* zone, const ZoneShape& shape)
 {
-    MZone* zone = data.empty() ? factory.make(instrument, sampleFrames, channels, sampleValue)
-                               : factory.make(instrument, data, channels);
     if (zone == nullptr)
         return nullptr;
     MZoneParams& p = zone->params;
@@ -54,9 +56,18 @@ MZone* addTestZone(MInstrument& instrument, TestZoneFactory& factory, const Zone
     p.loopEnd = shape.loop ? shape.loopEnd : p.end;
     p.loopCrossfade = shape.crossfade ? 1 : 0;
     zone->clampLoopPoints();
-    MGroup* group = instrument.getGroup(0);
-    group->addZone(zone);
+    instrument.getGroup(0)->addZone(zone);
     return zone;
+}
+
+// A zone of the instrument's current format, clamped as the file reader does, in a new group.
+MZone* addTestZone(MInstrument& instrument, TestZoneFactory& factory, const ZoneShape& shape, int channels,
+                   const std::vector<float>& data = {})
+{
+    return shapeZone(instrument,
+                     data.empty() ? factory.make(instrument, sampleFrames, channels, sampleValue)
+                                  : factory.make(instrument, data, channels),
+                     shape);
 }
 
 struct Note
@@ -66,8 +77,10 @@ struct Note
 };
 
 // The first output pair of notes played over samples samples, interleaved. Between blocks the
-// streaming thread is given the time to finish every read, so no underrun can happen.
-std::vector<float> playNotes(MInstrument& instrument, const std::vector<Note>& notes, int samples)
+// streaming thread is given the time to finish every read, so no underrun can happen, unless
+// the blocks are to follow each other as fast as they render.
+std::vector<float> playNotes(MInstrument& instrument, const std::vector<Note>& notes, int samples,
+                             bool waitBetweenBlocks = true)
 {
     std::vector<float> out;
     for (int done = 0; done < samples; done += block)
@@ -81,7 +94,10 @@ std::vector<float> playNotes(MInstrument& instrument, const std::vector<Note>& n
             out.push_back(pair[0][static_cast<std::size_t>(i)]);
             out.push_back(pair[1][static_cast<std::size_t>(i)]);
         }
-        EXPECT_TRUE(waitForStreams(instrument)) << "the streaming thread did not serve";
+        if (waitBetweenBlocks)
+        {
+            EXPECT_TRUE(waitForStreams(instrument)) << "the streaming thread did not serve";
+        }
     }
     return out;
 }
@@ -112,7 +128,13 @@ std::int64_t firstDifference(const std::vector<float>& a, const std::vector<floa
 }
 } // namespace
 
-TEST(MDSVoiceTest, ANewInstrumentStreams)
+// Streamed voices on each voice loop, compared with the in-memory voice on the same loop.
+class MDSVoiceTest : public OnEveryVoiceLoop<::testing::Test>
+{
+};
+QRV_ON_EVERY_VOICE_LOOP(MDSVoiceTest);
+
+TEST_P(MDSVoiceTest, ANewInstrumentStreams)
 {
     MInstrument instrument;
     ASSERT_EQ(instrument.getNumVoices(), 32);
@@ -120,7 +142,7 @@ TEST(MDSVoiceTest, ANewInstrumentStreams)
         EXPECT_NE(dynamic_cast<MDSVoice*>(instrument.getVoice(i)), nullptr) << i;
 }
 
-TEST(MDSVoiceTest, AStreamedZoneSoundsExactlyAsTheSameZoneInMemory)
+TEST_P(MDSVoiceTest, AStreamedZoneSoundsExactlyAsTheSameZoneInMemory)
 {
     struct Case
     {
@@ -158,7 +180,97 @@ TEST(MDSVoiceTest, AStreamedZoneSoundsExactlyAsTheSameZoneInMemory)
     }
 }
 
-TEST(MDSVoiceTest, ATakenOverVoiceStreamsItsPendingNoteFromTheStart)
+namespace
+{
+// A tone of period 100 frames with a few partials: every frame past a loop end (and before a loop
+// start) that a whole sample holds equals the frame the unrolled stream holds there, so the
+// in-memory voice's interpolation across a loop's seam reads the same four frames as the
+// streamed one, and a crossfade blends equal frames.
+constexpr std::int64_t tonePeriod = 100;
+constexpr std::int64_t toneFrames = 30000;
+
+float toneValue(std::int64_t frame, int channel)
+{
+    const double phase = 2.0 * M_PI * static_cast<double>(frame % tonePeriod) / tonePeriod;
+    return static_cast<float>(0.6 * std::sin(phase + channel) + 0.25 * std::sin(3.0 * phase) +
+                              0.1 * std::cos(7.0 * phase + 0.5 * channel));
+}
+
+// A zone of the tone over every key, shaped as given, in the instrument's first group; its end
+// leaves frames after it to interpolate toward.
+MZone* addToneZone(MInstrument& instrument, TestZoneFactory& factory, const ZoneShape& shape, int channels,
+                   int sampleRate = 44100)
+{
+    std::vector<float> tone(static_cast<std::size_t>(toneFrames * channels));
+    for (std::int64_t f = 0; f < toneFrames; ++f)
+        for (int c = 0; c < channels; ++c)
+            tone[static_cast<std::size_t>(f * channels + c)] = toneValue(f, c);
+    MZone* zone = factory.make(instrument, tone, channels, sampleRate);
+    if (zone != nullptr)
+        zone->params.end = toneFrames - 4;
+    return shapeZone(instrument, zone, shape);
+}
+
+float largestDifference(const std::vector<float>& a, const std::vector<float>& b)
+{
+    if (a.size() != b.size())
+        return 1.0f;
+    float largest = 0.0f;
+    for (std::size_t i = 0; i < a.size(); ++i)
+        largest = std::max(largest, std::abs(a[i] - b[i]));
+    return largest;
+}
+} // namespace
+
+// At pitches whose positions single precision cannot hold (fractions that come within a hair of
+// the next frame), across chunk edges, loop seams and crossfades, from a start frame inside the
+// sample and from note-ons inside a block: what double against single precision explains.
+TEST_P(MDSVoiceTest, AStreamedNoteEqualsTheInMemoryNoteAtEveryPitch)
+{
+    struct Case
+    {
+        const char* name;
+        std::int32_t chunk;
+        int key; // root key 60; the names give the semitones from it
+        int channels;
+        bool sixteenBit;
+        ZoneShape shape;
+        int sampleRate;
+    };
+    const Case cases[] = {
+        {"plain, +1", 1024, 61, 2, false, {}, 44100},
+        {"plain from 1500, -1, mono 16-bit", 1000, 59, 1, true, {false, 0, 0, false, 1500}, 44100},
+        {"long loop, +1, 16-bit", 4096, 61, 2, true, {true, 5000, 25000}, 44100},
+        {"short crossfaded loop, +13", 1024, 73, 2, false, {true, 5000, 5300, true}, 44100},
+        {"crossfaded loop from 300, mono", 256, 66, 1, false, {true, 4100, 4400, true, 300}, 44100},
+        {"48 kHz sample, -6, 16-bit", 1000, 54, 2, true, {true, 9000, 19000}, 48000},
+        {"+24 over a 100-frame loop", 1024, 84, 2, true, {true, 4000, 4100}, 44100},
+        {"-13 from 2500", 1024, 47, 2, false, {true, 6000, 7000, false, 2500}, 44100},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        TestZoneFactory factory;
+        MInstrument streamed;
+        MInstrument inMemory;
+        for (MInstrument* instrument : {&streamed, &inMemory})
+            instrument->params.interpolation = WUDInterpolationHigh;
+        prepareStreamingInstrument(streamed, c.chunk, c.sixteenBit);
+        prepareTestInstrument(inMemory, c.sixteenBit);
+        ASSERT_NE(addToneZone(streamed, factory, c.shape, c.channels, c.sampleRate), nullptr);
+        ASSERT_NE(addToneZone(inMemory, factory, c.shape, c.channels, c.sampleRate), nullptr);
+        // A note at the block start, and one a block later that starts 37 frames into it.
+        const std::vector<Note> notes{{c.key, 0}, {c.key + 5, block + 37}};
+        const int samples = 20000;
+        const auto expected = playNotes(inMemory, notes, samples);
+        const auto heard = playNotes(streamed, notes, samples);
+        EXPECT_LE(largestDifference(heard, expected), 1e-6f);
+        EXPECT_GT(*std::max_element(heard.begin(), heard.end()), 0.1f);
+        EXPECT_EQ(underruns(streamed), 0u);
+    }
+}
+
+TEST_P(MDSVoiceTest, ATakenOverVoiceStreamsItsPendingNoteFromTheStart)
 {
     // One voice: the second note waits for the first one's fade-out, then starts on the same
     // voice in the middle of a run, with a stream of its own.
@@ -179,7 +291,7 @@ TEST(MDSVoiceTest, ATakenOverVoiceStreamsItsPendingNoteFromTheStart)
     EXPECT_EQ(underruns(streamed), 0u);
 }
 
-TEST(MDSVoiceTest, ACrossfadedLoopStreamsTheChunksTheZoneReads)
+TEST_P(MDSVoiceTest, ACrossfadedLoopStreamsTheChunksTheZoneReads)
 {
     const std::int32_t chunk = MInstrument::minChunkFrames;
     const int chunks = 20;
@@ -213,7 +325,7 @@ TEST(MDSVoiceTest, ACrossfadedLoopStreamsTheChunksTheZoneReads)
     }
 }
 
-TEST(MDSVoiceTest, AZoneHeldInMemoryPlaysOnAStreamingVoice)
+TEST_P(MDSVoiceTest, AZoneHeldInMemoryPlaysOnAStreamingVoice)
 {
     TestZoneFactory factory;
     MInstrument streamed;
@@ -229,7 +341,7 @@ TEST(MDSVoiceTest, AZoneHeldInMemoryPlaysOnAStreamingVoice)
     EXPECT_EQ(firstDifference(playNote(streamed, 67, 4096), playNote(inMemory, 67, 4096)), -1);
 }
 
-TEST(MDSVoiceTest, AZoneOfAnotherChunkSizeIsRefused)
+TEST_P(MDSVoiceTest, AZoneOfAnotherChunkSizeIsRefused)
 {
     TestZoneFactory factory;
     MInstrument instrument;
@@ -245,7 +357,12 @@ TEST(MDSVoiceTest, AZoneOfAnotherChunkSizeIsRefused)
 
 // --- Threaded: the instrument and the shared streaming thread ---
 
-TEST(MDSVoiceThreads, TwoInstrumentsShareOneThreadThatEndsWithTheLast)
+class MDSVoiceThreads : public OnEveryVoiceLoop<::testing::Test>
+{
+};
+QRV_ON_EVERY_VOICE_LOOP(MDSVoiceThreads);
+
+TEST_P(MDSVoiceThreads, TwoInstrumentsShareOneThreadThatEndsWithTheLast)
 {
     ASSERT_FALSE(WUDIsStreamingThreadRunning());
     auto first = std::make_unique<MInstrument>();
@@ -265,7 +382,7 @@ TEST(MDSVoiceThreads, TwoInstrumentsShareOneThreadThatEndsWithTheLast)
     EXPECT_FALSE(WUDIsStreamingThreadRunning());
 }
 
-TEST(MDSVoiceThreads, ALoadInProgressKeepsTheStreamingThreadAway)
+TEST_P(MDSVoiceThreads, ALoadInProgressKeepsTheStreamingThreadAway)
 {
     TestZoneFactory factory;
     MInstrument instrument;
@@ -287,9 +404,153 @@ TEST(MDSVoiceThreads, ALoadInProgressKeepsTheStreamingThreadAway)
     EXPECT_TRUE(waitForStreams(instrument));
 }
 
+namespace
+{
+// A client of the streaming thread that makes each of its passes slow, as a busy disk would.
+struct SlowPasses : WUDThreadClient
+{
+    explicit SlowPasses(std::chrono::microseconds pause) : pause(pause) { WUDAddThreadClient(this); }
+    ~SlowPasses() { WUDRemoveThreadClient(this); }
+    void service() override { std::this_thread::sleep_for(pause); }
+    const std::chrono::microseconds pause;
+};
+
+// Notes on many keys at once, some starting inside a block.
+std::vector<Note> chord(int notes)
+{
+    std::vector<Note> chord;
+    for (int n = 0; n < notes; ++n)
+        chord.push_back({48 + n, (n % 3) * 29});
+    return chord;
+}
+} // namespace
+
+TEST_P(MDSVoiceThreads, AnOfflineRenderWaitsForLateChunksAndSoundsAsInMemory)
+{
+    constexpr int notes = 16;
+    constexpr int samples = 24 * MInstrument::minChunkFrames;
+    const ZoneShape loop{true, 5000, 12000};
+    TestZoneFactory factory;
+    MInstrument inMemory;
+    prepareTestInstrument(inMemory, true);
+    ASSERT_NE(addToneZone(inMemory, factory, loop, 2), nullptr);
+    const auto expected = playNotes(inMemory, chord(notes), samples);
+
+    SlowPasses slow(std::chrono::microseconds(1500));
+    std::vector<float> runs[2];
+    for (auto& heard : runs)
+    {
+        MInstrument streamed;
+        prepareStreamingInstrument(streamed, MInstrument::minChunkFrames, true);
+        ASSERT_NE(addToneZone(streamed, factory, loop, 2), nullptr);
+        streamed.setNonRealtime(true);
+        heard = playNotes(streamed, chord(notes), samples, false);
+        EXPECT_EQ(streamed.getStreamUnderruns(), 0u);
+        EXPECT_EQ(underruns(streamed), 0u);
+    }
+    EXPECT_EQ(firstDifference(runs[0], runs[1]), -1) << "two offline renders differ";
+    EXPECT_LE(largestDifference(runs[0], expected), 1e-5f);
+}
+
+TEST_P(MDSVoiceThreads, InRealTimeALateChunkPlaysSilenceAndIsCounted)
+{
+    constexpr int samples = 24 * MInstrument::minChunkFrames;
+    const ZoneShape loop{true, 5000, 12000};
+    TestZoneFactory factory;
+    MInstrument inMemory;
+    MInstrument streamed;
+    prepareTestInstrument(inMemory, true);
+    prepareStreamingInstrument(streamed, MInstrument::minChunkFrames, true);
+    ASSERT_NE(addToneZone(inMemory, factory, loop, 2), nullptr);
+    ASSERT_NE(addToneZone(streamed, factory, loop, 2), nullptr);
+    const auto expected = playNote(inMemory, 62, samples);
+    std::vector<float> heard;
+    {
+        SlowPasses slow(std::chrono::milliseconds(20));
+        heard = playNotes(streamed, {{62, 0}}, samples, false);
+    }
+    // Every sample is the note's, or silence, or (within the interpolation's reach of a silent
+    // frame) the note with some of its taps silent; never a frame of another chunk.
+    ASSERT_EQ(heard.size(), expected.size());
+    std::vector<std::size_t> silentAt;
+    for (std::size_t i = 0; i < heard.size(); ++i)
+        if (heard[i] == 0.0f && expected[i] != 0.0f)
+            silentAt.push_back(i);
+    const std::size_t silent = silentAt.size();
+    constexpr std::size_t reach = 2 * 3; // three stereo frames
+    for (std::size_t i = 0; i < heard.size(); ++i)
+    {
+        if (std::abs(heard[i] - expected[i]) <= 1e-6f || heard[i] == 0.0f)
+            continue;
+        const auto next = std::lower_bound(silentAt.begin(), silentAt.end(), i > reach ? i - reach : 0);
+        ASSERT_TRUE(next != silentAt.end() && *next <= i + reach) << "sample " << i << " is stale";
+    }
+    EXPECT_GT(silent, 0u);
+    EXPECT_GT(streamed.getStreamUnderruns(), 0u);
+    EXPECT_EQ(streamed.getStreamUnderruns(), underruns(streamed));
+}
+
+// A load that starts while an offline block waits for a chunk (the streaming thread is stuck)
+// ends the wait: the load needs the block to end, and the thread will not serve the instrument
+// while the load holds it.
+TEST_P(MDSVoiceThreads, AnOfflineWaitGivesWayToALoad)
+{
+    TestZoneFactory factory;
+    MInstrument streamed;
+    prepareStreamingInstrument(streamed, MInstrument::minChunkFrames, true);
+    ASSERT_NE(addToneZone(streamed, factory, ZoneShape{}, 2), nullptr);
+    streamed.setNonRealtime(true);
+    streamed.addMidiEvent(0x90, 0, 60, 100, 0);
+    renderTestBlock(streamed, 2, block);
+    ASSERT_TRUE(waitForStreams(streamed)); // chunks 1 and 2
+
+    std::atomic<bool> stuck{true};
+    std::atomic<bool> entered{false};
+    struct StuckPass : WUDThreadClient
+    {
+        std::atomic<bool>* stuck = nullptr;
+        std::atomic<bool>* entered = nullptr;
+        void service() override
+        {
+            *entered = true;
+            while (stuck->load())
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+    } stuckPass;
+    stuckPass.stuck = &stuck;
+    stuckPass.entered = &entered;
+    WUDAddThreadClient(&stuckPass);
+    WUDWakeThread();
+    // The pass that gets stuck has served the instrument already: what the voice asks for from
+    // now on waits.
+    while (!entered.load())
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    std::atomic<bool> rendered{false};
+    std::thread loader(
+        [&]
+        {
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+            streamed.beginLoad();
+            while (!rendered.load())
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            stuck = false;
+            streamed.endLoad();
+        });
+    const auto begun = std::chrono::steady_clock::now();
+    // Past chunk 2: chunk 3 was asked for after the thread got stuck.
+    for (int done = block; done < 4 * MInstrument::minChunkFrames; done += block)
+        renderTestBlock(streamed, 2, block);
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - begun).count();
+    rendered = true;
+    loader.join();
+    WUDRemoveThreadClient(&stuckPass);
+    EXPECT_LT(seconds, 5.0) << "the block waited for a chunk that the load kept from being read";
+    EXPECT_GT(streamed.getStreamUnderruns(), 0u);
+}
+
 // Many streaming voices with tiny chunks render on this thread while another thread rebuilds the
 // instrument as a load does, and creates, plays and destroys instruments of its own.
-TEST(MDSVoiceThreads, ManyTinyChunkVoicesWhileAnotherThreadLoadsAndDestroys)
+TEST_P(MDSVoiceThreads, ManyTinyChunkVoicesWhileAnotherThreadLoadsAndDestroys)
 {
     constexpr std::int32_t tinyChunk = 16;
     constexpr int voices = 64;

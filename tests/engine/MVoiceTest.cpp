@@ -1,4 +1,5 @@
-// Playback voice: pitch, envelope timing, loop and end, interpolation, glide, take-over.
+// Playback voice: pitch, envelope timing, loop and end, interpolation, glide, take-over; on each
+// voice loop.
 #include "EngineFixture.h"
 
 #include "WUDTables.h"
@@ -14,9 +15,12 @@ float ramp(std::int64_t frame, int)
 }
 } // namespace
 
-using MVoiceTest = EngineTest;
+class MVoiceTest : public OnEveryVoiceLoop<EngineTest>
+{
+};
+QRV_ON_EVERY_VOICE_LOOP(MVoiceTest);
 
-TEST_F(MVoiceTest, RootKeyPlusAnOctaveDoublesTheIncrementAndReadsEveryOtherFrame)
+TEST_P(MVoiceTest, RootKeyPlusAnOctaveDoublesTheIncrementAndReadsEveryOtherFrame)
 {
     addZone(20000, ramp);
     noteOn(72);
@@ -28,7 +32,7 @@ TEST_F(MVoiceTest, RootKeyPlusAnOctaveDoublesTheIncrementAndReadsEveryOtherFrame
         EXPECT_NEAR(out[0][n], ramp(2 * n, 0), 1e-6) << n;
 }
 
-TEST_F(MVoiceTest, PitchFollowsKeyFineTuneGroupTuneAndSampleRate)
+TEST_P(MVoiceTest, PitchFollowsKeyFineTuneGroupTuneAndSampleRate)
 {
     struct Case
     {
@@ -66,7 +70,7 @@ TEST_F(MVoiceTest, PitchFollowsKeyFineTuneGroupTuneAndSampleRate)
     }
 }
 
-TEST_F(MVoiceTest, TenMillisecondAttackPeaksAt439SamplesThenHoldsSustain)
+TEST_P(MVoiceTest, TenMillisecondAttackPeaksAt439SamplesThenHoldsSustain)
 {
     addConstantZone(0.5f, 100000, nullptr, [](MZoneParams& p) { p.attack = 10.0f; });
     group->updateZones();
@@ -83,7 +87,45 @@ TEST_F(MVoiceTest, TenMillisecondAttackPeaksAt439SamplesThenHoldsSustain)
     EXPECT_FLOAT_EQ(out[0][599], 0.5f);
 }
 
-TEST_F(MVoiceTest, FastReleaseFallsToSilenceInAbout44SamplesWhateverTheReleaseTime)
+TEST_P(MVoiceTest, DecayFallsToTheSustainLevelAndHoldsIt)
+{
+    addConstantZone(1.0f, 100000, nullptr,
+                    [](MZoneParams& p)
+                    {
+                        p.decay = 20.0f;
+                        p.sustain = -6.0f;
+                    });
+    group->updateZones();
+    noteOn(60);
+    const auto out = render(44100);
+    const float sustain = std::pow(10.0f, -6.0f / 20.0f);
+    EXPECT_GT(out[0][10], out[0][300]);
+    EXPECT_GT(out[0][300], sustain + 0.05f);
+    EXPECT_NEAR(out[0][44099], sustain, 1e-4f);
+    EXPECT_EQ(out[1][44099], out[0][44099]);
+}
+
+TEST_P(MVoiceTest, AnLfoOnPitchSwingsTheIncrementByItsDepthInSemitones)
+{
+    instrument.params.lfoTarget = WUDLfoTargetPitch;
+    instrument.params.lfoDepth = 1.0f;
+    instrument.params.lfoRate = 5.0f;
+    instrument.updateParameters();
+    addConstantZone(0.5f, 400000);
+    noteOn(60);
+    double lowest = 2.0, highest = 0.0;
+    for (int k = 0; k < 200; ++k) // 10000 samples: more than one period
+    {
+        render(50);
+        ASSERT_EQ(activeVoices().size(), 1u);
+        lowest = std::min(lowest, activeVoices()[0]->getIncrement());
+        highest = std::max(highest, activeVoices()[0]->getIncrement());
+    }
+    EXPECT_NEAR(highest, std::pow(2.0, 1.0 / 12.0), 2e-3);
+    EXPECT_NEAR(lowest, std::pow(2.0, -1.0 / 12.0), 2e-3);
+}
+
+TEST_P(MVoiceTest, FastReleaseFallsToSilenceInAbout44SamplesWhateverTheReleaseTime)
 {
     addConstantZone(1.0f, 100000, nullptr, [](MZoneParams& p) { p.release = 5000.0f; });
     group->updateZones();
@@ -100,7 +142,7 @@ TEST_F(MVoiceTest, FastReleaseFallsToSilenceInAbout44SamplesWhateverTheReleaseTi
     EXPECT_TRUE(activeVoices().empty());
 }
 
-TEST_F(MVoiceTest, NormalReleaseFollowsTheZoneReleaseTime)
+TEST_P(MVoiceTest, NormalReleaseFollowsTheZoneReleaseTime)
 {
     addConstantZone(1.0f, 100000, nullptr, [](MZoneParams& p) { p.release = 100.0f; });
     group->updateZones();
@@ -114,7 +156,7 @@ TEST_F(MVoiceTest, NormalReleaseFollowsTheZoneReleaseTime)
     EXPECT_TRUE(activeVoices().empty());
 }
 
-TEST_F(MVoiceTest, LoopWrapsPastItsEndKeepingTheFraction)
+TEST_P(MVoiceTest, LoopWrapsPastItsEndKeepingTheFraction)
 {
     // A sample at 1.5 x the engine's rate played at its root key advances 1.5 frames a sample.
     addZone(1000, ramp, nullptr, 2, 66150,
@@ -139,7 +181,7 @@ TEST_F(MVoiceTest, LoopWrapsPastItsEndKeepingTheFraction)
     EXPECT_LT(voices[0]->getPosition(), 200.0);
 }
 
-TEST_F(MVoiceTest, PlaybackStopsAtTheExclusiveEndFrame)
+TEST_P(MVoiceTest, PlaybackStopsAtTheExclusiveEndFrame)
 {
     addZone(1000, ramp, nullptr, 2, 44100, [](MZoneParams& p) { p.end = 10; });
     noteOn(60);
@@ -149,7 +191,7 @@ TEST_F(MVoiceTest, PlaybackStopsAtTheExclusiveEndFrame)
     EXPECT_TRUE(activeVoices().empty());
 }
 
-TEST_F(MVoiceTest, InterpolationKindsAgreeOnALineAndDifferOnACurve)
+TEST_P(MVoiceTest, InterpolationKindsAgreeOnALineAndDifferOnACurve)
 {
     // On a straight line every kind gives the line; the frame values are exact in float.
     for (int kind = 0; kind <= 2; ++kind)
@@ -164,7 +206,7 @@ TEST_F(MVoiceTest, InterpolationKindsAgreeOnALineAndDifferOnACurve)
     EXPECT_EQ(std::bit_cast<std::uint32_t>(0.36030924f), 0x3EB87A74u);
 }
 
-TEST_F(MVoiceTest, MonoZoneGivesEqualSides)
+TEST_P(MVoiceTest, MonoZoneGivesEqualSides)
 {
     addZone(1000, ramp, nullptr, 1);
     noteOn(67);
@@ -174,7 +216,7 @@ TEST_F(MVoiceTest, MonoZoneGivesEqualSides)
     EXPECT_GT(out[0][31], 0.0f);
 }
 
-TEST_F(MVoiceTest, GlideInMonoModeStartsAtThePreviousPitchAndArrivesAfterTheGlideTime)
+TEST_P(MVoiceTest, GlideInMonoModeStartsAtThePreviousPitchAndArrivesAfterTheGlideTime)
 {
     instrument.params.voiceMode = WUDVoiceModeMono;
     instrument.params.glideTime = 100.0f;
@@ -196,7 +238,7 @@ TEST_F(MVoiceTest, GlideInMonoModeStartsAtThePreviousPitchAndArrivesAfterTheGlid
     EXPECT_NEAR(voice->getIncrement(), 2.0, 1e-6);
 }
 
-TEST_F(MVoiceTest, LegatoKeepsTheVoiceAndGlidesToTheNewKey)
+TEST_P(MVoiceTest, LegatoKeepsTheVoiceAndGlidesToTheNewKey)
 {
     instrument.params.voiceMode = WUDVoiceModeLegato;
     addConstantZone(0.5f, 200000);
@@ -210,7 +252,7 @@ TEST_F(MVoiceTest, LegatoKeepsTheVoiceAndGlidesToTheNewKey)
     EXPECT_NEAR(voices[0]->getIncrement(), std::pow(2.0, 4.0 / 12.0), 1e-3);
 }
 
-TEST_F(MVoiceTest, IgnoreVelocityZoneGlidesFromTheVelocityGainToFullGain)
+TEST_P(MVoiceTest, IgnoreVelocityZoneGlidesFromTheVelocityGainToFullGain)
 {
     addConstantZone(0.5f, 100000, nullptr, [](MZoneParams& p) { p.ignoreVelocity = 1; });
     noteOn(60, 1);
@@ -219,7 +261,7 @@ TEST_F(MVoiceTest, IgnoreVelocityZoneGlidesFromTheVelocityGainToFullGain)
     EXPECT_FLOAT_EQ(out[0][119], 0.5f);
 }
 
-TEST_F(MVoiceTest, VelocityCurvesScaleTheGainOverTheVelocityRange)
+TEST_P(MVoiceTest, VelocityCurvesScaleTheGainOverTheVelocityRange)
 {
     addConstantZone(1.0f);
     for (int curve = 0; curve <= 2; ++curve)
@@ -237,7 +279,7 @@ TEST_F(MVoiceTest, VelocityCurvesScaleTheGainOverTheVelocityRange)
     }
 }
 
-TEST_F(MVoiceTest, TakeOverDefersTheNewNoteUntilTheFadeEndsAndASecondOneStartsTheNewestFresh)
+TEST_P(MVoiceTest, TakeOverDefersTheNewNoteUntilTheFadeEndsAndASecondOneStartsTheNewestFresh)
 {
     instrument.params.polyphony = 1;
     instrument.buildVoices();
@@ -271,7 +313,7 @@ TEST_F(MVoiceTest, TakeOverDefersTheNewNoteUntilTheFadeEndsAndASecondOneStartsTh
     EXPECT_FALSE(voice->isTakeOverPending());
 }
 
-TEST_F(MVoiceTest, ANoteWhosePitchIsNotFiniteNeverStarts)
+TEST_P(MVoiceTest, ANoteWhosePitchIsNotFiniteNeverStarts)
 {
     addConstantZone(0.5f);
     // An engine rate of 0 makes the rate ratio infinite.
@@ -283,7 +325,7 @@ TEST_F(MVoiceTest, ANoteWhosePitchIsNotFiniteNeverStarts)
         EXPECT_EQ(x, 0.0f);
 }
 
-TEST_F(MVoiceTest, TheEnvelopeLevelAppliedNeverGoesBelowZero)
+TEST_P(MVoiceTest, TheEnvelopeLevelAppliedNeverGoesBelowZero)
 {
     // A one-shot zone without release ends at its next sample when taken over; on that sample the
     // pending note starts, and the ending note's frame must not come out with a negative level.
@@ -307,7 +349,7 @@ TEST_F(MVoiceTest, TheEnvelopeLevelAppliedNeverGoesBelowZero)
     EXPECT_EQ(activeVoices()[0]->getKey(), 62);
 }
 
-TEST_F(MVoiceTest, StereoAndMonoZonesOfTheSameSignalInterpolateAlike)
+TEST_P(MVoiceTest, StereoAndMonoZonesOfTheSameSignalInterpolateAlike)
 {
     const auto wave = [](std::int64_t f, int) { return 0.5f * std::sin(0.05f * static_cast<float>(f)); };
     for (bool sixteenBit : {false, true})

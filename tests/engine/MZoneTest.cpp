@@ -1,13 +1,16 @@
 #include "MZone.h"
 #include "MEmbeddedSoundFile.h"
+#include "MGroup.h"
 #include "MGroupParams.h"
 #include "MInstrument.h"
 #include "MWaveFile.h"
 #include "TestTempFolder.h"
 #include "TestWaveWriter.h"
+#include "WUDKeptFiles.h"
 
 #include <cmath>
 #include <cstring>
+#include <dirent.h>
 #include <gtest/gtest.h>
 #include <memory>
 #include <string>
@@ -463,4 +466,114 @@ TEST_F(MZoneTest, EnvelopeGainAndPanFollowZoneAndGroup)
     EXPECT_FLOAT_EQ(made.attackCoef, coef(20));
     EXPECT_FLOAT_EQ(made.decayCoef, coef(10));
     EXPECT_EQ(made.sustainLevel, 1.0f);
+}
+
+namespace
+{
+int openDescriptors()
+{
+    int count = 0;
+    if (DIR* folder = ::opendir("/proc/self/fd"))
+    {
+        while (const dirent* entry = ::readdir(folder))
+            count += entry->d_name[0] != '.' ? 1 : 0;
+        ::closedir(folder);
+    }
+    return count - 1; // the listing's own
+}
+} // namespace
+
+TEST_F(MZoneTest, AStreamedZoneKeepsItsFileOpenUntilTheInstrumentIsCleared)
+{
+    const int before = openDescriptors();
+    const int keptBefore = WUDKeptFileCount();
+    settings(false, false);
+    instrument.getGroup(0)->addZone(zone(0, 5000, 15000, false));
+    EXPECT_EQ(openDescriptors(), before) << "a zone held whole needs its file no more";
+
+    settings(true, false, 1024);
+    for (int i = 0; i < 3; ++i)
+        instrument.getGroup(0)->addZone(zone(0, 5000, 15000, true));
+    EXPECT_EQ(openDescriptors(), before + 3);
+    EXPECT_EQ(WUDKeptFileCount(), keptBefore + 3);
+    // Chunks come from the open file: nothing more is opened, and the frames are the right ones.
+    MZone* streamed = instrument.getGroup(0)->getZone(1);
+    ASSERT_NE(streamed, nullptr);
+    std::vector<float> buffer(2 * 1024);
+    for (const std::uint64_t start : {1024u, 14000u, 7000u})
+    {
+        streamed->readChunk(start, buffer.data());
+        EXPECT_NEAR(leftFrame(buffer, 0), static_cast<double>(start), 1e-3) << start;
+        EXPECT_EQ(openDescriptors(), before + 3);
+    }
+    instrument.clear();
+    EXPECT_EQ(openDescriptors(), before);
+    EXPECT_EQ(WUDKeptFileCount(), keptBefore);
+}
+
+TEST_F(MZoneTest, StreamedZonesKeepAtMostHalfTheOpenFileLimitOpenAndStillStream)
+{
+    settings(true, false, 1024);
+    const auto manyZones = [&]
+    {
+        const rlimit limit{static_cast<rlim_t>(openDescriptors() + 40), static_cast<rlim_t>(4096)};
+        ::setrlimit(RLIMIT_NOFILE, &limit);
+        std::vector<std::unique_ptr<MZone>> zones;
+        bool right = true;
+        for (int i = 0; i < 60; ++i)
+            zones.push_back(zone(0, 5000, 15000, false));
+        std::vector<float> buffer(2 * 1024);
+        for (const auto& made : zones)
+        {
+            made->readChunk(3000, buffer.data());
+            right = right && made->isLoaded() && std::abs(leftFrame(buffer, 0) - 3000.0) < 1e-3;
+        }
+        const bool withinLimit = WUDKeptFileCount() == static_cast<int>(limit.rlim_cur / 2) &&
+                                 openDescriptors() <= static_cast<int>(limit.rlim_cur);
+        std::exit(right && withinLimit ? 0 : 1);
+    };
+    EXPECT_EXIT(manyZones(), ::testing::ExitedWithCode(0), "");
+}
+
+TEST_F(MZoneTest, ALoadReadsTheFirstChunkOnceUnlessTheRecordChangesWhatItHolds)
+{
+    settings(true, false, 1024);
+    const auto path = folder.path("changing.wav");
+    const auto writeFrames = [&](std::int64_t offset)
+    {
+        TestWaveShape shape;
+        shape.bits = 32;
+        shape.frames = sampleFrames;
+        shape.value = [offset](std::int64_t frame, int channel)
+        { return frameValue(frame + offset, channel); };
+        return writeTestFile(path, makeTestWave(shape));
+    };
+    ASSERT_TRUE(writeFrames(0));
+    MZone made(&instrument, path, nullptr, 0);
+    ASSERT_TRUE(made.isLoaded());
+    // From here on the file reads 5000 higher: a chunk read again shows it.
+    ASSERT_TRUE(writeFrames(5000));
+    const auto left = [&](std::int64_t index)
+    {
+        float l = 0, r = 0;
+        made.getFrame(index, l, r);
+        return static_cast<double>(l) * 32768.0;
+    };
+    // The stored record as the file reader applies it: the same start, a loop past the chunk.
+    made.params.end = sampleFrames - 1;
+    made.params.playMode = WUDPlayModeLoop;
+    made.params.loopStart = 5000;
+    made.params.loopEnd = 15000;
+    made.clampLoopPoints();
+    EXPECT_NEAR(left(10), 10.0, 1e-3) << "the first chunk was read again for nothing";
+    // A record that starts elsewhere, or loops inside the first chunk, changes it.
+    made.params.start = 100;
+    made.clampLoopPoints();
+    EXPECT_NEAR(left(0), 5100.0, 1e-3);
+    ASSERT_TRUE(writeFrames(0));
+    made.params.loopStart = 200;
+    made.params.loopEnd = 600;
+    made.clampLoopPoints();
+    EXPECT_NEAR(left(499), 599.0, 1e-3);
+    EXPECT_NEAR(left(500), 200.0, 1e-3);
 }

@@ -12,6 +12,8 @@ struct CRenderResult
     // The peak of 1-based output pair `pair` from the final levels line, or -1 when absent.
     double peak(int pair) const;
     double rms(int pair) const;
+    // The peak over all channels of 1-based output bus `bus` from the buses line (--bus), or -1.
+    double busPeak(int bus) const;
 };
 
 class CRenderHost
@@ -24,10 +26,14 @@ public:
     const juce::File& folder() const { return temporary; }
 
     CRenderResult run(const juce::StringArray& arguments, int timeoutMs = 120000) const;
+    // The same on a virtual X display of its own, for what needs windows (the editor).
+    CRenderResult runWithDisplay(const juce::StringArray& arguments, int timeoutMs = 120000) const;
     // --info on the built bundle, parsed.
     juce::var info() const;
 
 private:
+    CRenderResult runCommand(const juce::StringArray& command, int timeoutMs) const;
+
     juce::File temporary;
     juce::String previousHome;
 };

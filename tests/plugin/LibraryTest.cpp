@@ -63,12 +63,12 @@ TEST(PluginLibrary, AChosenProgramLoadsInTheBackgroundAndPlaysAtItsPitch)
 
     // Key 81 is an octave above A's root: 880 Hz. Program 1 is B, whose root 60 plays 300 Hz.
     const auto first = host.run(renderArguments(
-        "a.wav", {"--program", "0", "--preroll", "1", "--seconds", "1", "--note", "81:100:0.1:0.8"}));
+        "a.wav", {"--program", "0", "--preroll", "3", "--seconds", "1", "--note", "81:100:0.1:0.8"}));
     ASSERT_EQ(first.exitCode, 0) << first.output;
     const auto a = CRenderedAudio::read(host.folder().getChildFile("a.wav"));
     EXPECT_NEAR(a.frequency(0, 0.3, 0.8), 880.0, 2.0) << "streamed well past the first chunk";
 
-    const auto second = host.run(renderArguments("b.wav", {"--program", "1", "--preroll", "1", "--seconds",
+    const auto second = host.run(renderArguments("b.wav", {"--program", "1", "--preroll", "3", "--seconds",
                                                            "1", "--note", "60:100:0.1:0.8", "--pairs", "1"}));
     ASSERT_EQ(second.exitCode, 0) << second.output;
     const auto b = CRenderedAudio::read(host.folder().getChildFile("b.wav"));
@@ -82,7 +82,7 @@ TEST(PluginLibrary, AGroupPlaysIntoItsOutputPair)
     CTestLibrary library(host);
     library.add("Routed.wud", makeSineInstrument("Routed", 440.0, 69, 3));
     const auto result = host.run(
-        renderArguments("routed.wav", {"--preroll", "1", "--seconds", "0.5", "--note", "69:100:0.05:0.4"}));
+        renderArguments("routed.wav", {"--preroll", "3", "--seconds", "0.5", "--note", "69:100:0.05:0.4"}));
     ASSERT_EQ(result.exitCode, 0) << result.output;
     EXPECT_GT(result.peak(4), 0.1) << result.output;
     for (int pair : {1, 2, 3, 5, 16})
@@ -99,11 +99,11 @@ TEST(PluginLibrary, AFileThatFailsToLoadLeavesThePluginWorking)
     library.add("2 Good.wud", makeSineInstrument("Good"));
 
     const auto failed = host.run(renderArguments(
-        "broken.wav", {"--program", "0", "--preroll", "1", "--seconds", "0.5", "--note", "69:100:0:0.4"}));
+        "broken.wav", {"--program", "0", "--preroll", "3", "--seconds", "0.5", "--note", "69:100:0:0.4"}));
     ASSERT_EQ(failed.exitCode, 0) << failed.output;
 
     const auto good = host.run(renderArguments(
-        "good.wav", {"--program", "1", "--preroll", "1", "--seconds", "0.5", "--note", "69:100:0:0.4"}));
+        "good.wav", {"--program", "1", "--preroll", "3", "--seconds", "0.5", "--note", "69:100:0:0.4"}));
     ASSERT_EQ(good.exitCode, 0) << good.output;
     EXPECT_GT(good.peak(1), 0.1) << good.output;
 }

@@ -151,7 +151,7 @@ TEST(PluginParameters, AChangeReachesTheSound)
                                     "--rate",
                                     "48000",
                                     "--preroll",
-                                    "1",
+                                    "3",
                                     "--seconds",
                                     "0.5",
                                     "--note",

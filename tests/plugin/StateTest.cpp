@@ -13,7 +13,7 @@ TEST(PluginState, AStateSavedByOneInstanceRestoresExactlyInAnother)
     auto run = [&](juce::StringArray extra)
     {
         juce::StringArray arguments{
-            CRenderHost::bundlePath(), "--rate",  "48000", "--preroll", "1", "--seconds", "0.5", "--note",
+            CRenderHost::bundlePath(), "--rate",  "48000", "--preroll", "3", "--seconds", "0.5", "--note",
             "69:100:0.05:0.4",         "--pairs", "1"};
         arguments.addArray(extra);
         const auto result = host.run(arguments);
@@ -36,4 +36,50 @@ TEST(PluginState, AStateSavedByOneInstanceRestoresExactlyInAnother)
     const auto b = CRenderedAudio::read(host.folder().getChildFile("second.wav"));
     EXPECT_NEAR(b.frequency(0, 0.1, 0.3), 300.0 * std::pow(2.0, 9.0 / 12.0), 2.0) << "instrument B, key 69";
     EXPECT_NEAR(b.rms(0, 0.1, 0.3), a.rms(0, 0.1, 0.3), 1e-4) << "the gain came back with the state";
+}
+
+TEST(PluginState, HostValuesSentWhileAStateLoadsTakeEffect)
+{
+    CRenderHost host;
+    CTestLibrary library(host);
+    library.add("A.wud", makeSineInstrument("A", 300.0, 69));
+    // P reads its sine from a WAV file and names a second one that is missing: its load waits for
+    // the answer of the host's message thread, which turns only once the pre-roll has begun.
+    auto prompting = makeSineInstrument("P", 440.0, 69);
+    prompting.samplesEmbedded = 0;
+    auto& zone = prompting.groups[0].zones[0];
+    TestWaveShape wave;
+    wave.sampleRate = zone.sample->header.sampleRate;
+    wave.frames = zone.sample->header.frames;
+    wave.value = [&](std::int64_t frame, int)
+    {
+        const double phase = 2.0 * juce::MathConstants<double>::pi * 440.0 * frame / wave.sampleRate;
+        return (std::int32_t)std::lround(0.5 * 32767.0 * std::sin(phase));
+    };
+    library.addBytes("P.wav", makeTestWave(wave));
+    zone.sampleName = "P.wav";
+    zone.sample.reset();
+    auto missing = prompting.groups[0];
+    missing.params.active = 0;
+    missing.zones[0].sampleName = "missing.wav";
+    prompting.groups.push_back(missing);
+    library.add("P.wud", prompting);
+
+    auto run = [&](juce::StringArray extra)
+    {
+        juce::StringArray arguments{
+            CRenderHost::bundlePath(), "--rate", "48000", "--preroll", "2", "--pairs", "1"};
+        arguments.addArray(extra);
+        const auto result = host.run(arguments);
+        EXPECT_EQ(result.exitCode, 0) << result.output;
+        return result;
+    };
+
+    run({"--out", "first.wav", "--seconds", "0.1", "--program", "1", "--state-out", "p.state"});
+    // A project reopened: the state, then at once the host's value for Group 1 Tune.
+    run({"--out", "second.wav", "--seconds", "0.5", "--note", "69:100:0.05:0.4", "--state-in", "p.state",
+         "--params-before-preroll", "--param-text", "Group 1 Tune=12"});
+
+    const auto audio = CRenderedAudio::read(host.folder().getChildFile("second.wav"));
+    EXPECT_NEAR(audio.frequency(0, 0.1, 0.4), 880.0, 2.0) << "instrument P an octave up";
 }

@@ -18,7 +18,11 @@ void CMessageThread::SetUp()
     temporaryHome = juce::File::createTempFile("qrv-home");
     temporaryHome.createDirectory();
     ::setenv("HOME", temporaryHome.getFullPathName().toRawUTF8(), 1);
-    ::unsetenv("DISPLAY");
+#ifndef QRV_TESTS_WANT_DISPLAY
+    // Not unset: the framework then tries ":0.0", which another program's server may hold. A
+    // name that no server can have makes every attempt fail at once.
+    ::setenv("DISPLAY", ":no-display", 1);
+#endif
 
     juce::WaitableEvent started;
     loop = std::thread(

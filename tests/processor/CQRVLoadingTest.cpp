@@ -2,6 +2,7 @@
 #include "CMessageThread.h"
 #include "CQRV.h"
 #include "CQRVTestInstruments.h"
+#include "CQRVTestParameters.h"
 #include "MGroup.h"
 #include "TestInstrumentWriter.h"
 #include "TestTempFolder.h"
@@ -26,7 +27,8 @@ protected:
         }
     }
 
-    static bool waitUntilIdle(CQRV& processor, int timeoutMs = 10000)
+    // The time-out only guards against a hang: sanitizers on a busy machine load slowly.
+    static bool waitUntilIdle(CQRV& processor, int timeoutMs = 60000)
     {
         const auto end = juce::Time::getMillisecondCounter() + (juce::uint32)timeoutMs;
         while (processor.hasPendingJobs() || processor.isLoadingInstrument())
@@ -38,9 +40,113 @@ protected:
         return true;
     }
 
+    // The state of a processor that loaded the file at path and then had its settings edited.
+    static juce::MemoryBlock savedState(const std::string& path,
+                                        const std::function<void(MInstrument&)>& edit)
+    {
+        auto source = makeProcessor();
+        source->loadInstrument(-1, path, {}, false);
+        EXPECT_TRUE(waitUntilIdle(*source));
+        EXPECT_TRUE(source->didLoadSucceed());
+        edit(source->getInstrument());
+        juce::MemoryBlock state;
+        source->getStateInformation(state);
+        return state;
+    }
+
     TestTempFolder folder;
     std::vector<std::string> paths;
 };
+
+// Keeps the message thread busy until destroyed, so that a load waiting for it (a prompt for a
+// missing sample) stays pending meanwhile.
+class CMessageThreadHold
+{
+public:
+    CMessageThreadHold()
+    {
+        juce::MessageManager::callAsync(
+            [this]
+            {
+                holding.signal();
+                released.wait(-1);
+            });
+        holding.wait(-1);
+    }
+
+    ~CMessageThreadHold()
+    {
+        released.signal();
+        CMessageThread::flush();
+    }
+
+private:
+    juce::WaitableEvent holding, released;
+};
+
+// The host's audio thread, as the framework's client drives it: no processing while suspended.
+// Plays notes on every eighth block and stops them four blocks later.
+class CHostAudioThread
+{
+public:
+    explicit CHostAudioThread(CQRV& processor)
+        : thread(
+              [this, &processor]
+              {
+                  juce::AudioBuffer<float> buffer(32, 256);
+                  juce::MidiBuffer midi;
+                  for (int i = 0; !stop.load(); ++i)
+                  {
+                      midi.clear();
+                      if (i % 8 == 0)
+                          midi.addEvent(juce::MidiMessage::noteOn(1, 48 + i % 24, (juce::uint8)100), i % 256);
+                      if (i % 8 == 4)
+                          midi.addEvent(juce::MidiMessage::allNotesOff(1), 0);
+                      const juce::ScopedLock lock(processor.getCallbackLock());
+                      if (processor.isSuspended())
+                          buffer.clear();
+                      else
+                          processor.processBlock(buffer, midi);
+                      ++blocks;
+                  }
+              })
+    {
+    }
+
+    ~CHostAudioThread()
+    {
+        stop = true;
+        thread.join();
+    }
+
+    int getBlocks() const { return blocks.load(); }
+
+    // Waits until the thread has run the given number of blocks more than now.
+    bool waitForBlocks(int count, int timeoutMs = 60000) const
+    {
+        const int target = blocks.load() + count;
+        const auto end = juce::Time::getMillisecondCounter() + (juce::uint32)timeoutMs;
+        while (blocks.load() < target)
+        {
+            if (juce::Time::getMillisecondCounter() > end)
+                return false;
+            juce::Thread::sleep(1);
+        }
+        return true;
+    }
+
+private:
+    std::atomic<bool> stop{false};
+    std::atomic<int> blocks{0};
+    std::thread thread;
+};
+
+void setHostValue(CQRV& processor, const juce::String& id, float value)
+{
+    auto* parameter = findParameter(processor, id);
+    ASSERT_NE(parameter, nullptr) << id;
+    parameter->setValueNotifyingHost(parameter->convertTo0to1(value));
+}
 } // namespace
 
 TEST_F(CQRVLoading, ProgramsOfAScannedFolderLoadInTheBackground)
@@ -122,6 +228,75 @@ TEST_F(CQRVLoading, MalformedStateBlocksRestoreNothing)
     EXPECT_EQ(processor.getLoadedPath(), loaded);
 }
 
+TEST_F(CQRVLoading, HostValuesSentWhileAStateLoadsWinOverTheState)
+{
+    const auto path = folder.path("Prompting.wud");
+    ASSERT_TRUE(writeTestFile(path, writeTestInstrument(makePromptingTestInstrument("P", 2))));
+    const auto state = savedState(path,
+                                  [](MInstrument& instrument)
+                                  {
+                                      ASSERT_EQ(instrument.getNumGroups(), 2);
+                                      instrument.params.gain = -7.0f;
+                                      instrument.getGroup(0)->params.tune = 3.0f;
+                                      instrument.getGroup(1)->params.pan = -0.5f;
+                                  });
+
+    auto targetHandle = makeProcessor();
+    CQRV& target = *targetHandle;
+    {
+        // The load's prompts for the missing samples wait for the message thread.
+        CMessageThreadHold hold;
+        target.setStateInformation(state.getData(), (int)state.getSize());
+        setHostValue(target, "2", -20.0f);
+        // The host sends the same state again: a value sent before it gives way to it.
+        target.setStateInformation(state.getData(), (int)state.getSize());
+        setHostValue(target, "0 107", 12.0f);
+        setHostValue(target, "1 106", 0.25f);
+        setHostValue(target, "3", 0.5f);
+        ASSERT_TRUE(target.hasPendingJobs());
+    }
+    ASSERT_TRUE(waitUntilIdle(target));
+
+    const auto& instrument = target.getInstrument();
+    ASSERT_EQ(instrument.getNumGroups(), 2);
+    EXPECT_FLOAT_EQ(instrument.getGroup(0)->params.tune, 12.0f) << "Group 1 Tune sent during the load";
+    EXPECT_FLOAT_EQ(instrument.getGroup(1)->params.pan, 0.25f) << "Group 2 Pan sent during the load";
+    EXPECT_FLOAT_EQ(instrument.params.pan, 0.5f) << "Pan sent during the load";
+    EXPECT_FLOAT_EQ(instrument.getPanLeft(), 0.5f) << "the engine recomputed with the host's pan";
+    EXPECT_FLOAT_EQ(instrument.params.gain, -7.0f) << "the later state";
+}
+
+TEST_F(CQRVLoading, AStateNamingAnInstrumentWhoseLoadFailedLoadsItOnceMended)
+{
+    const auto path = folder.path("Mended.wud");
+    const auto good = writeTestInstrument(makeProcessorTestInstrument("Mended", 2));
+    ASSERT_TRUE(writeTestFile(path, good));
+    const auto state = savedState(path, [](MInstrument& instrument) { instrument.params.gain = -7.0f; });
+
+    auto targetHandle = makeProcessor();
+    CQRV& target = *targetHandle;
+    target.setInstrumentFolder(folder.root());
+    ASSERT_TRUE(waitUntilIdle(target));
+    ASSERT_EQ(target.getLoadedPath(), juce::String(paths[0]));
+    ASSERT_TRUE(writeTestFile(path, {'b', 'r', 'o', 'k', 'e', 'n'}));
+    target.loadInstrument(-1, path, {}, false);
+    ASSERT_TRUE(waitUntilIdle(target));
+    ASSERT_FALSE(target.didLoadSucceed());
+    target.loadInstrument(-1, path, {}, false);
+    EXPECT_FALSE(target.hasPendingJobs()) << "choosing the failed instrument again does nothing";
+
+    ASSERT_TRUE(writeTestFile(path, good));
+    target.setStateInformation(state.getData(), (int)state.getSize());
+    ASSERT_TRUE(waitUntilIdle(target));
+    EXPECT_TRUE(target.didLoadSucceed());
+    EXPECT_EQ(target.getLoadedPath(), juce::String(path));
+    EXPECT_EQ(target.getInstrument().getNumGroups(), 2);
+    EXPECT_EQ(target.getInstrument().params.gain, -7.0f);
+    juce::MemoryBlock saved;
+    target.getStateInformation(saved);
+    EXPECT_TRUE(saved == state);
+}
+
 // Threaded: ThreadSanitizer runs these.
 using CQRVLoadingThreads = CQRVLoading;
 
@@ -146,29 +321,7 @@ TEST_F(CQRVLoadingThreads, ProgramChangesWhileAudioRuns)
     CQRV& processor = *processorHandle;
     processor.setInstrumentFolder(folder.root());
     processor.prepareToPlay(48000.0, 256);
-    std::atomic<bool> stop{false};
-    std::atomic<int> blocks{0};
-    // The host's audio thread, as the framework's client drives it: no processing while suspended.
-    std::thread audio(
-        [&]
-        {
-            juce::AudioBuffer<float> buffer(32, 256);
-            juce::MidiBuffer midi;
-            for (int i = 0; !stop.load(); ++i)
-            {
-                midi.clear();
-                if (i % 8 == 0)
-                    midi.addEvent(juce::MidiMessage::noteOn(1, 48 + i % 24, (juce::uint8)100), i % 256);
-                if (i % 8 == 4)
-                    midi.addEvent(juce::MidiMessage::allNotesOff(1), 0);
-                const juce::ScopedLock lock(processor.getCallbackLock());
-                if (processor.isSuspended())
-                    buffer.clear();
-                else
-                    processor.processBlock(buffer, midi);
-                ++blocks;
-            }
-        });
+    CHostAudioThread audio(processor);
     for (int round = 0; round < 30; ++round)
     {
         processor.setCurrentProgram(round % 3);
@@ -178,7 +331,30 @@ TEST_F(CQRVLoadingThreads, ProgramChangesWhileAudioRuns)
         std::this_thread::sleep_for(std::chrono::milliseconds(3));
     }
     EXPECT_TRUE(waitUntilIdle(processor));
-    stop = true;
-    audio.join();
-    EXPECT_GT(blocks.load(), 0);
+    EXPECT_GT(audio.getBlocks(), 0);
+}
+
+TEST_F(CQRVLoadingThreads, RestoringTheLoadedInstrumentKeepsTheAudioThreadOut)
+{
+    auto processorHandle = makeProcessor();
+    CQRV& processor = *processorHandle;
+    processor.setInstrumentFolder(folder.root());
+    processor.setCurrentProgram(2);
+    ASSERT_TRUE(waitUntilIdle(processor));
+    processor.prepareToPlay(48000.0, 256);
+    for (int g = 0; g < processor.getInstrument().getNumGroups(); ++g)
+        processor.getInstrument().activateGroup(processor.getInstrument().getGroup(g));
+    juce::MemoryBlock state;
+    processor.getStateInformation(state);
+    auto* before = processor.getInstrument().getGroup(0);
+
+    CHostAudioThread audio(processor);
+    // The group records and their zones are rewritten by each restore while notes sound.
+    for (int round = 0; round < 20; ++round)
+    {
+        ASSERT_TRUE(audio.waitForBlocks(3));
+        processor.setStateInformation(state.getData(), (int)state.getSize());
+        ASSERT_TRUE(waitUntilIdle(processor));
+    }
+    EXPECT_EQ(processor.getInstrument().getGroup(0), before) << "only restored, not loaded again";
 }

@@ -18,19 +18,26 @@ protected:
         for (auto& group : instrument.groups)
             group.params.active = 1;
         ASSERT_TRUE(writeTestFile(folder.path("Buses.wud"), writeTestInstrument(instrument)));
-        processor.setInstrumentFolder(folder.root());
-        const auto end = juce::Time::getMillisecondCounter() + 10000;
-        while (processor.hasPendingJobs() && juce::Time::getMillisecondCounter() < end)
-            juce::Thread::sleep(2);
-        ASSERT_TRUE(processor.didLoadSucceed());
-        processor.prepareToPlay(48000.0, 64);
+        ASSERT_NO_FATAL_FAILURE(load(processor));
     }
 
-    void play(juce::AudioBuffer<float>& buffer, int key)
+    void load(CQRV& into)
+    {
+        into.setInstrumentFolder(folder.root());
+        const auto end = juce::Time::getMillisecondCounter() + 10000;
+        while (into.hasPendingJobs() && juce::Time::getMillisecondCounter() < end)
+            juce::Thread::sleep(2);
+        ASSERT_TRUE(into.didLoadSucceed());
+        into.prepareToPlay(48000.0, 64);
+    }
+
+    void play(juce::AudioBuffer<float>& buffer, int key) { play(processor, buffer, key); }
+
+    static void play(CQRV& into, juce::AudioBuffer<float>& buffer, int key)
     {
         juce::MidiBuffer midi;
         midi.addEvent(juce::MidiMessage::noteOn(1, key, (juce::uint8)100), 3);
-        processor.processBlock(buffer, midi);
+        into.processBlock(buffer, midi);
         EXPECT_TRUE(midi.isEmpty()) << "the plug-in emits no MIDI";
     }
 
@@ -80,6 +87,68 @@ TEST_F(CQRVProcessing, ADisabledBusReceivesNothingAndNoWriteLandsOutsideTheBuffe
         EXPECT_EQ(buffer.getMagnitude(channel, 0, 64), 0.0f) << channel;
 }
 
+TEST_F(CQRVProcessing, BusesThatAreNotStereoAreSilencedAndTheStereoOnesSoundAsBefore)
+{
+    // Output 3, where the third group plays, becomes mono and Output 4 5.1; the host's buffer
+    // holds stale audio everywhere, and one channel more than the buses have.
+    processor.releaseResources();
+    auto layout = processor.getBusesLayout();
+    layout.outputBuses.getReference(2) = juce::AudioChannelSet::mono();
+    layout.outputBuses.getReference(3) = juce::AudioChannelSet::create5point1();
+    ASSERT_TRUE(processor.setBusesLayout(layout));
+    processor.prepareToPlay(48000.0, 64);
+    const int channels = processor.getTotalNumOutputChannels();
+    ASSERT_EQ(channels, 35);
+    constexpr int unfilledFirst = 4, unfilledEnd = 11, renderedBuses = 4 * 2;
+
+    auto referenceHandle = makeProcessor();
+    ASSERT_NO_FATAL_FAILURE(load(*referenceHandle));
+    juce::AudioBuffer<float> reference(32, 64), buffer(channels + 1, 64);
+    for (int block = 0; block < 20; ++block)
+    {
+        for (int channel = 0; channel < buffer.getNumChannels(); ++channel)
+            juce::FloatVectorOperations::fill(buffer.getWritePointer(channel), 0.25f, 64);
+        play(*referenceHandle, reference, 60);
+        play(buffer, 60);
+        for (int channel = 0; channel < buffer.getNumChannels(); ++channel)
+        {
+            if (channel >= unfilledFirst && channel < unfilledEnd)
+            {
+                EXPECT_EQ(buffer.getMagnitude(channel, 0, 64), 0.0f) << block << " " << channel;
+                continue;
+            }
+            const int source = channel < unfilledFirst ? channel : channel - unfilledEnd + renderedBuses;
+            if (source >= 32)
+            {
+                EXPECT_EQ(buffer.getMagnitude(channel, 0, 64), 0.0f) << "past the buses";
+                continue;
+            }
+            for (int i = 0; i < 64; ++i)
+                ASSERT_EQ(buffer.getSample(channel, i), reference.getSample(source, i))
+                    << block << " " << channel;
+        }
+    }
+    EXPECT_GT(buffer.getMagnitude(0, 0, 64), 0.01f);
+    EXPECT_GT(buffer.getMagnitude(2, 0, 64), 0.01f);
+}
+
+TEST_F(CQRVProcessing, RatesNoHostRunsAtAreRefusedAndTheReverbPlaysOn)
+{
+    processor.getInstrument().params.reverbEnable = 1;
+    processor.getInstrument().params.reverbMix = 0.5f;
+    processor.getInstrument().updateParameters();
+    juce::AudioBuffer<float> buffer(32, 64);
+    for (double rate : {100.0, 1.0, 195.0, 0.0, -48000.0})
+    {
+        processor.prepareToPlay(rate, 64);
+        EXPECT_EQ(processor.getInstrument().getSampleRate(), 48000.0f) << rate;
+        EXPECT_EQ(processor.getInstrument().getEffects().getSampleRate(), 48000.0) << rate;
+        for (int block = 0; block < 20; ++block)
+            play(buffer, 60);
+        EXPECT_GT(buffer.getMagnitude(0, 0, 64), 0.01f) << rate;
+    }
+}
+
 TEST_F(CQRVProcessing, ProcessBlockAllocatesNothing)
 {
     if (!testAllocationCountingAvailable())
@@ -102,4 +171,15 @@ TEST_F(CQRVProcessing, ProcessBlockAllocatesNothing)
         allocations += scope.count();
     }
     EXPECT_EQ(allocations, 0);
+}
+
+TEST_F(CQRVProcessing, TheHostsOfflineRenderingReachesTheEngine)
+{
+    juce::AudioBuffer<float> buffer(32, 64);
+    processor.setNonRealtime(true);
+    play(buffer, 60);
+    EXPECT_TRUE(processor.getInstrument().isNonRealtime()) << "streamed voices would drop out offline";
+    processor.setNonRealtime(false);
+    play(buffer, 62);
+    EXPECT_FALSE(processor.getInstrument().isNonRealtime());
 }

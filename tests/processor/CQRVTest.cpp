@@ -1,21 +1,10 @@
 #include "CQRV.h"
 #include "CMessageThread.h"
 #include "CQRVParameter.h"
+#include "CQRVTestParameters.h"
 #include "MGroup.h"
 
 #include <gtest/gtest.h>
-
-namespace
-{
-juce::RangedAudioParameter* parameter(CQRV& processor, const juce::String& id)
-{
-    for (auto* p : processor.getParameters())
-        if (auto* ranged = dynamic_cast<juce::RangedAudioParameter*>(p);
-            ranged != nullptr && ranged->paramID == id)
-            return ranged;
-    return nullptr;
-}
-} // namespace
 
 TEST(CQRV, ANewProcessorWithAnEmptyLibrary)
 {
@@ -65,14 +54,14 @@ TEST(CQRVParameters, SkewedParametersSpendHalfTheirTravelOnTheLowEnd)
     auto processorHandle = makeProcessor();
     CQRV& processor = *processorHandle;
     auto& params = processor.getInstrument().params;
-    parameter(processor, "1")->setValueNotifyingHost(0.5f);
+    findParameter(processor, "1")->setValueNotifyingHost(0.5f);
     EXPECT_FLOAT_EQ(params.glideTime, 1000.0f * 0.03125f)
         << "the host's seconds become the engine's milliseconds";
-    parameter(processor, "10")->setValueNotifyingHost(0.5f);
+    findParameter(processor, "10")->setValueNotifyingHost(0.5f);
     EXPECT_FLOAT_EQ(params.filterCutoff, 0.03125f);
-    parameter(processor, "2")->setValueNotifyingHost(0.5f);
+    findParameter(processor, "2")->setValueNotifyingHost(0.5f);
     EXPECT_FLOAT_EQ(params.gain, -27.0f);
-    parameter(processor, "405")->setValueNotifyingHost(0.5f);
+    findParameter(processor, "405")->setValueNotifyingHost(0.5f);
     EXPECT_FLOAT_EQ(params.delayTime, 4.0f);
 }
 
@@ -81,12 +70,12 @@ TEST(CQRVParameters, SwitchesStoreZeroOrOneAndFeedbackLeavesTheMixAlone)
     auto processorHandle = makeProcessor();
     CQRV& processor = *processorHandle;
     auto& params = processor.getInstrument().params;
-    parameter(processor, "201")->setValueNotifyingHost(1.0f);
+    findParameter(processor, "201")->setValueNotifyingHost(1.0f);
     EXPECT_EQ(params.delayEnable, 1);
-    parameter(processor, "201")->setValueNotifyingHost(0.2f);
+    findParameter(processor, "201")->setValueNotifyingHost(0.2f);
     EXPECT_EQ(params.delayEnable, 0);
     const float mix = params.delayMix;
-    parameter(processor, "406")->setValueNotifyingHost(0.75f);
+    findParameter(processor, "406")->setValueNotifyingHost(0.75f);
     EXPECT_FLOAT_EQ(params.delayFeedback, 0.75f);
     EXPECT_EQ(params.delayMix, mix);
 }
@@ -99,7 +88,7 @@ TEST(CQRVParameters, GroupParametersReachOnlyGroupsThatExist)
     instrument.addGroup("two");
     instrument.addGroup("three");
     ASSERT_EQ(instrument.getNumGroups(), 3);
-    auto* tune = parameter(processor, "1 107");
+    auto* tune = findParameter(processor, "1 107");
     ASSERT_NE(tune, nullptr);
     tune->setValueNotifyingHost(tune->convertTo0to1(2.5f));
     EXPECT_FLOAT_EQ(instrument.getGroup(1)->params.tune, 2.5f) << "a fractional tune is stored unrounded";
@@ -107,7 +96,7 @@ TEST(CQRVParameters, GroupParametersReachOnlyGroupsThatExist)
     std::vector<MGroupParams> before;
     for (int i = 0; i < 3; ++i)
         before.push_back(instrument.getGroup(i)->params);
-    parameter(processor, "9 100")->setValueNotifyingHost(0.1f);
+    findParameter(processor, "9 100")->setValueNotifyingHost(0.1f);
     for (int i = 0; i < 3; ++i)
         EXPECT_EQ(std::memcmp(&before[(size_t)i], &instrument.getGroup(i)->params, sizeof(MGroupParams)), 0);
 }

@@ -22,3 +22,16 @@ TestWudInstrument makeProcessorTestInstrument(const std::string& name, int group
     }
     return instrument;
 }
+
+TestWudInstrument makePromptingTestInstrument(const std::string& name, int groups)
+{
+    auto instrument = makeProcessorTestInstrument(name, groups);
+    instrument.samplesEmbedded = 0;
+    for (auto& group : instrument.groups)
+        for (auto& zone : group.zones)
+        {
+            zone.sampleName = "missing-" + zone.sampleName;
+            zone.sample.reset();
+        }
+    return instrument;
+}

@@ -1,9 +1,15 @@
 #include "CRenderJob.h"
 
+#include "CEditorInput.h"
+#include "CEditorSnapshot.h"
+
 #include <juce_audio_formats/juce_audio_formats.h>
 
 namespace
 {
+// Long enough for the editor to build its player and for the host window to follow its size.
+constexpr int editorSettleMs = 1500;
+
 struct TimedMessage
 {
     juce::int64 sample;
@@ -72,6 +78,31 @@ juce::String applyParameters(juce::AudioPluginInstance& instance, const CRenderO
     return {};
 }
 
+juce::AudioChannelSet channelSetNamed(const juce::String& name)
+{
+    if (name == "mono")
+        return juce::AudioChannelSet::mono();
+    if (name == "5.1")
+        return juce::AudioChannelSet::create5point1();
+    if (name == "disabled")
+        return juce::AudioChannelSet::disabled();
+    return juce::AudioChannelSet::stereo();
+}
+
+juce::String applyBusLayouts(juce::AudioPluginInstance& instance, const CRenderOptions& options)
+{
+    auto layout = instance.getBusesLayout();
+    for (const auto& bus : options.busLayouts)
+    {
+        if (bus.bus > layout.outputBuses.size())
+            return "the plug-in has no output bus " + juce::String(bus.bus);
+        layout.outputBuses.getReference(bus.bus - 1) = channelSetNamed(bus.layout);
+    }
+    if (!instance.setBusesLayout(layout))
+        return "the plug-in refuses the bus layout";
+    return {};
+}
+
 void pumpMessages(int milliseconds)
 {
     juce::MessageManager::getInstance()->runDispatchLoopUntil(milliseconds);
@@ -82,6 +113,15 @@ struct PairLevel
     float peak = 0.0f;
     double sumOfSquares = 0.0;
 };
+
+void addLevels(PairLevel& level, const float* samples, int length)
+{
+    for (int s = 0; s < length; ++s)
+    {
+        level.peak = juce::jmax(level.peak, std::abs(samples[s]));
+        level.sumOfSquares += static_cast<double>(samples[s]) * samples[s];
+    }
+}
 } // namespace
 
 juce::String CRender(CLoadedPlugin& plugin, const CRenderOptions& options)
@@ -96,9 +136,12 @@ juce::String CRender(CLoadedPlugin& plugin, const CRenderOptions& options)
                      [](const auto& a, const auto& b) { return a.sample < b.sample; });
 
     instance.enableAllBuses();
+    const bool changeBusesLater = !options.busLayouts.isEmpty() && options.busChangeAt > 0.0;
+    if (!options.busLayouts.isEmpty() && !changeBusesLater)
+        if (auto error = applyBusLayouts(instance, options); error.isNotEmpty())
+            return error;
     instance.setNonRealtime(true);
     instance.prepareToPlay(options.sampleRate, options.blockSize);
-    const int channels = instance.getTotalNumOutputChannels();
 
     if (options.stateIn.isNotEmpty())
     {
@@ -113,15 +156,19 @@ juce::String CRender(CLoadedPlugin& plugin, const CRenderOptions& options)
             return "no program " + juce::String(options.program);
         instance.setCurrentProgram(options.program);
     }
+    if (options.paramsBeforePreroll)
+        if (auto error = applyParameters(instance, options); error.isNotEmpty())
+            return error;
+    const int buses = instance.getBusCount(false);
     juce::Array<int> pairs = options.pairs;
     if (pairs.isEmpty())
-        for (int pair = 1; pair <= channels / 2; ++pair)
+        for (int pair = 1; pair <= buses; ++pair)
             pairs.add(pair);
     for (int pair : pairs)
-        if (pair * 2 > channels)
+        if (pair > buses)
             return "the plug-in has no output pair " + juce::String(pair);
 
-    juce::AudioBuffer<float> block(juce::jmax(channels, 1), options.blockSize);
+    juce::AudioBuffer<float> block(juce::jmax(instance.getTotalNumOutputChannels(), 1), options.blockSize);
     juce::MidiBuffer midi;
 
     // Pre-roll: let a background load finish while the plug-in sees silent blocks and the message
@@ -135,9 +182,38 @@ juce::String CRender(CLoadedPlugin& plugin, const CRenderOptions& options)
         pumpMessages(10);
     }
 
+    bool parametersApplied = options.paramsBeforePreroll;
+    if (options.editorPng.isNotEmpty())
+    {
+        const auto png = juce::File::getCurrentWorkingDirectory().getChildFile(options.editorPng);
+        auto turn = [&]
+        {
+            block.clear();
+            midi.clear();
+            instance.processBlock(block, midi);
+            pumpMessages(10);
+        };
+        // With the editor open, so that it shows the parameters' changes; then the pointer input.
+        auto act = [&](juce::Component& editor)
+        {
+            if (!parametersApplied)
+            {
+                parametersApplied = true;
+                if (auto error = applyParameters(instance, options); error.isNotEmpty())
+                    return error;
+            }
+            return CPerformEditorGestures(editor, options.editorGestures);
+        };
+        if (auto error = CSnapshotEditor(instance, png, editorSettleMs, turn, act); error.isNotEmpty())
+            return error;
+        if (options.output.isEmpty())
+            return {};
+    }
+
     // After the pre-roll, so that an instrument loaded in the background does not replace them.
-    if (auto error = applyParameters(instance, options); error.isNotEmpty())
-        return error;
+    if (!parametersApplied)
+        if (auto error = applyParameters(instance, options); error.isNotEmpty())
+            return error;
 
     const juce::File outputFile = juce::File::getCurrentWorkingDirectory().getChildFile(options.output);
     outputFile.deleteFile();
@@ -154,10 +230,23 @@ juce::String CRender(CLoadedPlugin& plugin, const CRenderOptions& options)
     const auto total = static_cast<juce::int64>(std::llround(options.seconds * options.sampleRate));
     juce::AudioBuffer<float> selected(pairs.size() * 2, options.blockSize);
     std::vector<PairLevel> levels(static_cast<size_t>(pairs.size()));
+    std::vector<PairLevel> busLevels(static_cast<size_t>(buses));
+    juce::int64 busFrames = 0;
+    const auto busChange = static_cast<juce::int64>(std::llround(options.busChangeAt * options.sampleRate));
+    bool busesChanged = !changeBusesLater;
     size_t nextEvent = 0;
     int blocksSincePump = 0;
     for (juce::int64 position = 0; position < total; position += options.blockSize)
     {
+        if (!busesChanged && position >= busChange)
+        {
+            instance.releaseResources();
+            if (auto error = applyBusLayouts(instance, options); error.isNotEmpty())
+                return error;
+            instance.prepareToPlay(options.sampleRate, options.blockSize);
+            block.setSize(juce::jmax(instance.getTotalNumOutputChannels(), 1), options.blockSize);
+            busesChanged = true;
+        }
         const int length = static_cast<int>(juce::jmin<juce::int64>(options.blockSize, total - position));
         block.setSize(block.getNumChannels(), length, false, false, true);
         block.clear();
@@ -173,17 +262,27 @@ juce::String CRender(CLoadedPlugin& plugin, const CRenderOptions& options)
         selected.setSize(selected.getNumChannels(), length, false, false, true);
         for (int i = 0; i < pairs.size(); ++i)
         {
+            const auto bus = instance.getBusBuffer(block, false, pairs[i] - 1);
             for (int side = 0; side < 2; ++side)
             {
-                const int source = (pairs[i] - 1) * 2 + side;
-                selected.copyFrom(i * 2 + side, 0, block, source, 0, length);
-                const float* samples = block.getReadPointer(source);
-                for (int s = 0; s < length; ++s)
+                if (side >= bus.getNumChannels())
                 {
-                    levels[(size_t)i].peak = juce::jmax(levels[(size_t)i].peak, std::abs(samples[s]));
-                    levels[(size_t)i].sumOfSquares += static_cast<double>(samples[s]) * samples[s];
+                    selected.clear(i * 2 + side, 0, length);
+                    continue;
                 }
+                selected.copyFrom(i * 2 + side, 0, bus, side, 0, length);
+                addLevels(levels[(size_t)i], bus.getReadPointer(side), length);
             }
+        }
+        if (!options.busLayouts.isEmpty() && busesChanged)
+        {
+            for (int b = 0; b < buses; ++b)
+            {
+                const auto bus = instance.getBusBuffer(block, false, b);
+                for (int channel = 0; channel < bus.getNumChannels(); ++channel)
+                    addLevels(busLevels[(size_t)b], bus.getReadPointer(channel), length);
+            }
+            busFrames += length;
         }
         if (!writer->writeFromAudioSampleBuffer(selected, 0, length))
             return "cannot write " + outputFile.getFullPathName();
@@ -208,6 +307,21 @@ juce::String CRender(CLoadedPlugin& plugin, const CRenderOptions& options)
 
     std::cout << "wrote " << outputFile.getFullPathName() << " (" << pairs.size() * 2 << " channels, "
               << options.seconds << " s at " << options.sampleRate << " Hz)" << std::endl;
+    if (!options.busLayouts.isEmpty())
+    {
+        juce::String busLine = "buses:";
+        for (int b = 0; b < buses; ++b)
+        {
+            const int channels = instance.getChannelCountOfBus(false, b);
+            const double rms =
+                busFrames > 0 && channels > 0
+                    ? std::sqrt(busLevels[(size_t)b].sumOfSquares / (double)(channels * busFrames))
+                    : 0.0;
+            busLine << " bus" << (b + 1) << " peak=" << juce::String(busLevels[(size_t)b].peak, 6)
+                    << " rms=" << juce::String(rms, 6);
+        }
+        std::cout << busLine << std::endl;
+    }
     juce::String line = "levels:";
     for (int i = 0; i < pairs.size(); ++i)
     {

@@ -6,6 +6,7 @@ juce::String CRenderOptions::usage()
            "  qrv-render --info BUNDLE\n"
            "      prints the plug-in's identity, buses, programs and parameters as JSON\n"
            "  qrv-render BUNDLE --out FILE.wav [options]\n"
+           "  qrv-render BUNDLE --editor-png FILE.png [options]\n"
            "      --rate HZ            sample rate (48000)\n"
            "      --block N            block size (512)\n"
            "      --seconds S          length of the render (1)\n"
@@ -18,12 +19,28 @@ juce::String CRenderOptions::usage()
            "      --param ID=V         set a parameter (id or name) to normalised value V (repeatable)\n"
            "      --param-text ID=T    set a parameter from text in its own units, e.g. Gain=-60 "
            "(repeatable)\n"
-           "      --pairs 1,2          write only these output pairs (all 16 by default)\n"
+           "      --pairs 1,2          write only these output pairs (all 16 by default); a pair is its\n"
+           "                           bus's first two channels, silence where the bus has none\n"
+           "      --params-before-preroll\n"
+           "                           set the parameters before the pre-roll, as a host restoring a\n"
+           "                           project does while the plug-in still loads\n"
+           "      --bus N=LAYOUT       give output bus N (from 1) the layout mono, stereo, 5.1 or disabled\n"
+           "                           (repeatable)\n"
+           "      --bus-change-at S    apply the --bus layouts S seconds into the render, releasing and\n"
+           "                           preparing the plug-in around it as a host does (0: before it)\n"
            "      --preroll S          before rendering, run the message loop and silent blocks for S "
            "seconds,\n"
            "                           so that an instrument the plug-in loads in the background is ready\n"
+           "      --editor-png FILE    after the pre-roll, open the plug-in's editor in a window, let it\n"
+           "                           settle and write what the display shows of it to FILE (needs an\n"
+           "                           X display: xvfb-run -s '-screen 0 1280x1024x24' where there is none)\n"
+           "      --editor-click X,Y   with --editor-png: click the editor at (X, Y) by real pointer input\n"
+           "      --editor-drag X,Y,DX,DY  with --editor-png: press at (X, Y), drag by (DX, DY), release\n"
+           "                           (both repeatable, in order; after the parameters, before the "
+           "snapshot)\n"
            "  State, program, pre-roll and parameters are applied in that order, before the render.\n"
-           "  The last line printed gives the peak and RMS level of each written pair.\n";
+           "  The last line printed gives the peak and RMS level of each written pair; with --bus, the\n"
+           "  line before it gives those of each bus over all its channels, from the layout change on.\n";
 }
 
 namespace
@@ -53,6 +70,8 @@ juce::String CRenderOptions::parse(const juce::StringArray& arguments)
         juce::String value;
         if (argument == "--info")
             info = true;
+        else if (argument == "--params-before-preroll")
+            paramsBeforePreroll = true;
         else if (!argument.startsWith("--"))
         {
             if (bundle.isNotEmpty())
@@ -63,6 +82,16 @@ juce::String CRenderOptions::parse(const juce::StringArray& arguments)
             return "missing value after " + argument;
         else if (argument == "--out")
             output = value;
+        else if (argument == "--editor-png")
+            editorPng = value;
+        else if (argument == "--editor-click" || argument == "--editor-drag")
+        {
+            CEditorGesture gesture;
+            const bool drag = argument == "--editor-drag";
+            if (!CEditorGesture::parse(value, drag, gesture))
+                return drag ? "a drag is X,Y,DX,DY, not " + value : "a click is X,Y, not " + value;
+            editorGestures.add(gesture);
+        }
         else if (argument == "--rate")
             sampleRate = value.getDoubleValue();
         else if (argument == "--block")
@@ -100,6 +129,18 @@ juce::String CRenderOptions::parse(const juce::StringArray& arguments)
             if (!splitAssignment(value, textParams))
                 return "a parameter is ID=TEXT, not " + value;
         }
+        else if (argument == "--bus")
+        {
+            const int equals = value.indexOfChar('=');
+            const int bus = value.substring(0, equals).getIntValue();
+            const juce::String layout = value.substring(equals + 1);
+            if (equals <= 0 || bus < 1 ||
+                !juce::StringArray{"mono", "stereo", "5.1", "disabled"}.contains(layout))
+                return "a bus layout is N=mono, stereo, 5.1 or disabled, not " + value;
+            busLayouts.add({bus, layout});
+        }
+        else if (argument == "--bus-change-at")
+            busChangeAt = value.getDoubleValue();
         else if (argument == "--pairs")
         {
             juce::StringArray fields;
@@ -120,13 +161,16 @@ juce::String CRenderOptions::parse(const juce::StringArray& arguments)
         return "no bundle given";
     if (info)
         return {};
-    if (output.isEmpty())
-        return "no output file given (--out)";
+    if (!editorGestures.isEmpty() && editorPng.isEmpty())
+        return "pointer input needs the open editor of --editor-png";
+    if (output.isEmpty() && editorPng.isEmpty())
+        return "no output file given (--out or --editor-png)";
     if (!(sampleRate >= 8000.0 && sampleRate <= 384000.0))
         return "sample rate out of range";
     if (blockSize < 1 || blockSize > 65536)
         return "block size out of range";
-    if (!(seconds > 0.0 && seconds <= 3600.0) || !(preroll >= 0.0 && preroll <= 600.0))
+    if (!(seconds > 0.0 && seconds <= 3600.0) || !(preroll >= 0.0 && preroll <= 600.0) ||
+        !(busChangeAt >= 0.0 && busChangeAt <= seconds))
         return "length out of range";
     if (channel < 1 || channel > 16)
         return "MIDI channel out of range";

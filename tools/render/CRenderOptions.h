@@ -1,6 +1,8 @@
 // Command line of qrv-render.
 #pragma once
 
+#include "CEditorInput.h"
+
 #include <juce_core/juce_core.h>
 
 struct CRenderNote
@@ -11,11 +13,19 @@ struct CRenderNote
     double length = 1.0; // seconds
 };
 
+struct CRenderBusLayout
+{
+    int bus = 1;         // 1-based
+    juce::String layout; // "mono", "stereo", "5.1" or "disabled"
+};
+
 struct CRenderOptions
 {
     bool info = false;
     juce::String bundle;
     juce::String output;
+    juce::String editorPng;                     // snapshot of the editor after the pre-roll
+    juce::Array<CEditorGesture> editorGestures; // pointer input on the open editor, in order
     double sampleRate = 48000.0;
     int blockSize = 512;
     double seconds = 1.0;
@@ -29,6 +39,9 @@ struct CRenderOptions
     juce::StringPairArray normalisedParams; // id or name -> value 0..1
     juce::StringPairArray textParams;       // id or name -> text in the parameter's own units
     juce::Array<int> pairs;                 // 1-based output pairs to write; empty means all
+    bool paramsBeforePreroll = false;
+    juce::Array<CRenderBusLayout> busLayouts;
+    double busChangeAt = 0.0; // seconds into the render
 
     static juce::String usage();
     // Fills the options from the arguments (without the program name); returns an error text or empty.

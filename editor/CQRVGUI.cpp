@@ -1,0 +1,275 @@
+#include "CQRVGUI.h"
+
+#include "CLoadingComponent.h"
+#include "CPlayerGUI.h"
+#include "CQRV.h"
+#include "RLevelMeter.h"
+
+namespace
+{
+constexpr int panelButtonSpace = 60;
+constexpr int panelButtonWidth = 150;
+constexpr int panelButtonHeight = 30;
+constexpr juce::uint32 editorFill = 0xffd3d3d3;
+
+// Shows a message box for an editor that may be gone when the user closes it: the box itself
+// refers to nothing, and its answer is not used.
+void showLayoutMessage(const juce::StringArray& titleAndMessage)
+{
+    const bool hasDisplay = juce::Desktop::getInstance().getDisplays().getPrimaryDisplay() != nullptr;
+    if (titleAndMessage.size() < 2 || !hasDisplay)
+        return;
+    juce::NativeMessageBox::showAsync(juce::MessageBoxOptions()
+                                          .withIconType(juce::MessageBoxIconType::NoIcon)
+                                          .withTitle(titleAndMessage[0])
+                                          .withMessage(titleAndMessage[1])
+                                          .withButton("OK"),
+                                      nullptr);
+}
+} // namespace
+
+CQRVGUI::CQRVGUI(CQRV& processor) : juce::AudioProcessorEditor(processor), audioProcessor(processor)
+{
+    // Cheap on purpose: the framework holds its editor lock while this runs, and the loading
+    // thread takes that lock to reach the editor. The player is built on the first settle tick.
+    setSize(defaultWidth, defaultHeight);
+    selfReference = this;
+
+    playerGUI = std::make_unique<CPlayerGUI>(&audioProcessor.getInstrument(), this,
+                                             audioProcessor.getMidiMirror().getKeyboardState());
+    playerGUI->setVisible(true);
+    addChildComponent(playerGUI.get());
+    connectKeyboard();
+
+    if (audioProcessor.getInstrumentPaths().isEmpty())
+        buildNoInstrumentsPanel();
+
+    loadingComponent = std::make_unique<CLoadingComponent>();
+    if (audioProcessor.isLoadingInstrument())
+        showOverlayNow();
+
+    layoutWanted = true;
+    startTimer(settleTimerId, 1);
+}
+
+CQRVGUI::~CQRVGUI()
+{
+    stopTimer(meterTimerId);
+    stopTimer(loadingTimerId);
+    stopTimer(settleTimerId);
+    disconnectKeyboard();
+    audioProcessor.getMidiMirror().setEnabled(false);
+    loadingComponent.reset();
+    removeAllChildren();
+    playerGUI.reset();
+    // The panel's label and button go with it.
+    if (noInstrumentsPanel != nullptr)
+        noInstrumentsPanel->deleteAllChildren();
+    noInstrumentsPanel.reset();
+}
+
+void CQRVGUI::buildNoInstrumentsPanel()
+{
+    noInstrumentsPanel = std::make_unique<juce::Component>();
+    noInstrumentsPanel->setBounds(0, 0, getWidth(), getHeight());
+
+    auto* label = new juce::Label({}, "Cannot find any instruments.");
+    label->setJustificationType(juce::Justification::centred);
+    label->setBounds(0, 0, getWidth(), getHeight() - panelButtonSpace);
+    label->setVisible(true);
+    noInstrumentsPanel->addChildComponent(label);
+
+    auto* button = new juce::TextButton("Choose folder...");
+    button->setButtonText("Choose folder...");
+    juce::Component::SafePointer<CQRVGUI> self(this);
+    button->onClick = [self]
+    {
+        if (self != nullptr)
+            self->chooseInstrumentFolder();
+    };
+    button->setVisible(true);
+    noInstrumentsPanel->addChildComponent(button);
+    button->centreWithSize(panelButtonWidth, panelButtonHeight);
+
+    noInstrumentsPanel->setVisible(true);
+    addChildComponent(noInstrumentsPanel.get());
+    playerGUI->setVisible(false);
+}
+
+void CQRVGUI::paint(juce::Graphics& g)
+{
+    g.fillAll(juce::Colour(editorFill));
+}
+
+bool CQRVGUI::canReadInstrument() const
+{
+    return !audioProcessor.hasPendingJobs();
+}
+
+void CQRVGUI::settle()
+{
+    if (!canReadInstrument())
+        return;
+    if (layoutWanted)
+    {
+        layoutWanted = false;
+        if (audioProcessor.getLoadedPath().isNotEmpty())
+            applyInstrumentLayout();
+        // After a failed load, the instrument that last loaded, if any.
+        if (!audioProcessor.didLoadSucceed())
+            audioProcessor.loadInstrument(-1, audioProcessor.getLoadedPath(), {}, false);
+    }
+    if (refreshWanted)
+    {
+        refreshWanted = false;
+        updateControls();
+    }
+    if (!layoutWanted && !refreshWanted)
+        stopTimer(settleTimerId);
+}
+
+void CQRVGUI::applyInstrumentLayout()
+{
+    if (playerGUI == nullptr)
+        return;
+    // The processor calls this when a load has finished, with the instrument settled; whatever
+    // the settle timer still wanted is done here.
+    layoutWanted = false;
+    const auto message = playerGUI->loadLayout();
+    setBounds(0, 0, playerGUI->getWidth(), playerGUI->getHeight());
+    updateControls();
+    setResizable(false, false);
+    startTimer(meterTimerId, meterIntervalMs);
+    playerGUI->setVisible(true);
+    if (noInstrumentsPanel != nullptr)
+        noInstrumentsPanel->setVisible(false);
+    audioProcessor.getMidiMirror().setEnabled(true);
+    showLayoutMessage(message);
+}
+
+void CQRVGUI::updateControls()
+{
+    if (playerGUI == nullptr)
+        return;
+    updateSliders();
+    updateComboBoxes();
+    updateButtons();
+    updateInstrumentLabels();
+    updateGroupLabels();
+}
+
+void CQRVGUI::refreshControls()
+{
+    triggerAsyncUpdate();
+}
+
+void CQRVGUI::handleAsyncUpdate()
+{
+    if (playerGUI == nullptr || audioProcessor.isLoadingInstrument())
+        return;
+    if (!canReadInstrument())
+    {
+        // A restore is rebuilding the groups: refresh once it has finished.
+        refreshWanted = true;
+        startTimer(settleTimerId, settleIntervalMs);
+        return;
+    }
+    updateControls();
+}
+
+void CQRVGUI::timerCallback(int timerId)
+{
+    switch (timerId)
+    {
+    case meterTimerId:
+        updateMeters();
+        drainMidiMirror();
+        break;
+    case loadingTimerId:
+        stopTimer(loadingTimerId);
+        showOverlayNow();
+        break;
+    case settleTimerId:
+        if (getTimerInterval(settleTimerId) != settleIntervalMs)
+            startTimer(settleTimerId, settleIntervalMs);
+        settle();
+        break;
+    default:
+        break;
+    }
+}
+
+void CQRVGUI::updateMeters()
+{
+    if (playerGUI == nullptr)
+        return;
+    for (auto* meter : playerGUI->meters)
+    {
+        const int channel = static_cast<int>(meter->getProperties()["2"]);
+        const bool known = channel >= 1 && channel <= CQRV::meterCount;
+        meter->setGain(known ? audioProcessor.getMeterLevel(channel - 1) : 0.0f);
+    }
+    audioProcessor.clearMeters();
+}
+
+void CQRVGUI::setLoadingColour(juce::Colour colour)
+{
+    loadingComponent->setBackgroundColour(colour);
+}
+
+void CQRVGUI::showLoadingOverlay(int delayMs)
+{
+    if (delayMs != 0)
+    {
+        stopTimer(loadingTimerId);
+        startTimer(loadingTimerId, delayMs);
+        return;
+    }
+    showOverlayNow();
+}
+
+void CQRVGUI::showOverlayNow()
+{
+    if (!audioProcessor.isLoadingInstrument())
+        return;
+    loadingComponent->setVisible(true);
+    addChildComponent(loadingComponent.get(), -1);
+    loadingComponent->setBounds(0, 0, getWidth(), getHeight());
+}
+
+void CQRVGUI::hideLoadingOverlay()
+{
+    loadingComponent->setVisible(false);
+    stopTimer(loadingTimerId);
+}
+
+bool CQRVGUI::isLoadingOverlayShowing() const
+{
+    return loadingComponent->isVisible() && loadingComponent->getParentComponent() == this;
+}
+
+void CQRVGUI::postLoadingProgress(float fraction)
+{
+    // Runs on the loading thread, and the editor may be gone by the time the call runs: the call
+    // holds a copy of the reference made on the message thread, which the editor's destruction
+    // clears there.
+    juce::MessageManager::callAsync(
+        [editor = selfReference, fraction]
+        {
+            if (editor != nullptr)
+                editor->loadingComponent->progress = fraction;
+        });
+}
+
+void CQRVGUI::selectGroup(int index)
+{
+    if (!canReadInstrument())
+        return;
+    auto& instrument = audioProcessor.getInstrument();
+    auto* group = instrument.getGroup(index);
+    if (index < 0 || index >= instrument.getNumGroups() || group == nullptr)
+        return;
+    instrument.deactivateAllGroups();
+    instrument.activateGroup(group);
+    instrument.selectGroup(index);
+}

@@ -1,0 +1,87 @@
+// The editor in the real bundle, opened by the render host in a window on a virtual display:
+// what the display shows of it, probed at pixels that fonts do not change.
+#include "CTestLibrary.h"
+#include "QRVImages.h"
+#include "WUDDefaultLayout.h"
+
+#include <gtest/gtest.h>
+#include <juce_gui_basics/juce_gui_basics.h>
+
+namespace
+{
+juce::Image snapshot(const CRenderHost& host, const char* name)
+{
+    const auto result =
+        host.runWithDisplay({CRenderHost::bundlePath(), "--editor-png", name, "--preroll", "3"}, 180000);
+    EXPECT_EQ(result.exitCode, 0) << result.output;
+    return juce::ImageFileFormat::loadFrom(host.folder().getChildFile(name));
+}
+
+bool near(juce::Colour a, juce::Colour b, int tolerance = 4)
+{
+    return std::abs(a.getRed() - b.getRed()) <= tolerance &&
+           std::abs(a.getGreen() - b.getGreen()) <= tolerance &&
+           std::abs(a.getBlue() - b.getBlue()) <= tolerance;
+}
+
+const juce::Colour editorGrey(0xffd3d3d3);
+} // namespace
+
+TEST(PluginEditor, ShowsThePlayerOfTheDefaultLayoutOverTheBuiltInBackground)
+{
+    CRenderHost host;
+    CTestLibrary library(host);
+    auto instrument = makeSineInstrument("Snapshot");
+    instrument.layout = defaultPlayerLayout;
+    library.add("Snapshot.wud", instrument);
+
+    const auto image = snapshot(host, "player.png");
+    ASSERT_TRUE(image.isValid());
+    EXPECT_EQ(image.getBounds(), juce::Rectangle<int>(0, 0, 593, 242));
+
+    // Where no widget lies, the display shows the built-in background.
+    const auto background =
+        juce::ImageFileFormat::loadFrom(QRVImages::defaultBackgroundPng, QRVImages::defaultBackgroundPngSize);
+    const juce::Point<int> uncovered[] = {{3, 3}, {300, 12}, {590, 110}, {20, 100}, {560, 60}};
+    for (const auto point : uncovered)
+        EXPECT_TRUE(near(image.getPixelAt(point.x, point.y), background.getPixelAt(point.x, point.y)))
+            << point.toString();
+    // The keyboard's white keys, low on the first C key.
+    EXPECT_GT(image.getPixelAt(14, 232).getBrightness(), 0.85f);
+    // The button's built-in face: red.
+    const auto face = image.getPixelAt(480, 90);
+    EXPECT_GT(face.getRed(), 2 * face.getGreen());
+}
+
+TEST(PluginEditor, AnEmptyLibraryShowsThePanelThatAsksForTheFolder)
+{
+    CRenderHost host;
+    CTestLibrary library(host);
+
+    const auto image = snapshot(host, "empty.png");
+    ASSERT_TRUE(image.isValid());
+    EXPECT_EQ(image.getBounds(), juce::Rectangle<int>(0, 0, 600, 250));
+    EXPECT_TRUE(near(image.getPixelAt(5, 5), editorGrey));
+    EXPECT_TRUE(near(image.getPixelAt(595, 245), editorGrey));
+    // The button at (225, 110, 150, 30) is drawn in its own colour.
+    EXPECT_FALSE(near(image.getPixelAt(232, 125), editorGrey, 8));
+    // Some of the text above it is dark.
+    float darkest = 1.0f;
+    for (int x = 150; x < 450; ++x)
+        for (int y = 85; y < 105; ++y)
+            darkest = juce::jmin(darkest, image.getPixelAt(x, y).getBrightness());
+    EXPECT_LT(darkest, 0.4f);
+}
+
+TEST(PluginEditor, ABrokenLayoutLeavesAUsableEditor)
+{
+    CRenderHost host;
+    CTestLibrary library(host);
+    auto instrument = makeSineInstrument("Broken");
+    instrument.layout = "<Player width='300' height='200'><knob";
+    library.add("Broken.wud", instrument);
+
+    const auto image = snapshot(host, "broken.png");
+    ASSERT_TRUE(image.isValid());
+    EXPECT_EQ(image.getBounds(), juce::Rectangle<int>(0, 0, 600, 250));
+}

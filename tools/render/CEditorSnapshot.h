@@ -1,0 +1,16 @@
+// --editor-png: opens the hosted plug-in's editor in a real window, lets it settle while the
+// plug-in keeps processing, and writes what the X server shows of it to a PNG file. The plug-in
+// draws into an X window of its own embedded in the host's, so the pixels are read back from the
+// server: the host's own component snapshot would show only its background.
+#pragma once
+
+#include <functional>
+#include <juce_audio_processors/juce_audio_processors.h>
+
+// `turn` runs one step of the host's loop (a block and the message loop); it is called until
+// settleMs have passed. Then `act`, when given, works on the open editor (the host-side component
+// that shows it), and the editor settles again before the snapshot. Returns an error text (act's
+// own included), or empty after writing the file.
+juce::String CSnapshotEditor(juce::AudioPluginInstance& instance, const juce::File& png, int settleMs,
+                             const std::function<void()>& turn,
+                             const std::function<juce::String(juce::Component& editor)>& act = {});
