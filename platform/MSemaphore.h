@@ -2,8 +2,7 @@
 // thread, so release never blocks and never allocates: a release beyond the maximum is dropped.
 #pragma once
 
-#include <atomic>
-#include <semaphore.h>
+#include "MNativeHandles.h"
 
 class MSemaphore
 {
@@ -23,9 +22,5 @@ public:
     bool acquireFor(double milliseconds);
 
 private:
-    sem_t semaphore;
-    // Counts posted but not yet taken; kept apart from the kernel's value so the maximum holds
-    // exactly under concurrent releases.
-    std::atomic<int> count;
-    const int maximum;
+    MNativeSemaphore native;
 };

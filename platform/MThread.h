@@ -1,9 +1,10 @@
 // A joinable thread that runs one function. The engine's streaming thread is the only user: it ends
-// by a quit flag and a wake-up, never by force, so there is no cancel here.
+// by a quit flag and a wake-up and is then joined, never ended by force, so there is no cancel here.
 #pragma once
 
+#include "MNativeHandles.h"
+
 #include <functional>
-#include <thread>
 
 class MThread
 {
@@ -17,8 +18,8 @@ public:
     bool start(std::function<void()> body);
     // Waits for the body to return; does nothing when no thread runs.
     void join();
-    bool isRunning() const { return thread.joinable(); }
+    bool isRunning() const;
 
 private:
-    std::thread thread;
+    MNativeThread native;
 };

@@ -1,17 +1,10 @@
 #include "WUDClock.h"
 
 #include <atomic>
-#include <chrono>
 
 namespace
 {
-double systemMilliseconds()
-{
-    using namespace std::chrono;
-    return duration<double, std::milli>(steady_clock::now().time_since_epoch()).count();
-}
-
-std::atomic<WUDClockSource> clockSource{&systemMilliseconds};
+std::atomic<WUDClockSource> clockSource{&WUDSystemMilliseconds};
 } // namespace
 
 double WUDMilliseconds()
@@ -21,5 +14,5 @@ double WUDMilliseconds()
 
 void WUDSetClockSource(WUDClockSource source)
 {
-    clockSource.store(source != nullptr ? source : &systemMilliseconds, std::memory_order_release);
+    clockSource.store(source != nullptr ? source : &WUDSystemMilliseconds, std::memory_order_release);
 }

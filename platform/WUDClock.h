@@ -9,3 +9,6 @@ double WUDMilliseconds();
 
 // Replaces the clock for the whole process; nullptr restores the system clock.
 void WUDSetClockSource(WUDClockSource source);
+
+// The system's own clock, which WUDMilliseconds reads unless a source replaced it.
+double WUDSystemMilliseconds();

@@ -12,8 +12,11 @@ int lastSeparator(const juce::String& path)
 // FIFOs and devices count as files to the framework; opening one could block or never end.
 bool isRegularFile(const juce::File& file)
 {
+    // From UTF-8 explicitly: a narrow path would be read in the system's code page on Windows.
+    const std::string path = file.getFullPathName().toStdString();
     std::error_code error;
-    return std::filesystem::is_regular_file(file.getFullPathName().toStdString(), error);
+    return std::filesystem::is_regular_file(std::filesystem::path(std::u8string(path.begin(), path.end())),
+                                            error);
 }
 
 bool isSearchableFolder(const juce::File& folder)
@@ -38,9 +41,11 @@ juce::String CQRVDefaultLibraryFolder(const juce::String& modulePath)
     if (modulePath.isEmpty())
         return {};
     juce::File plugin(modulePath);
-    // X.vst3/Contents/x86_64-linux/X.so: the bundle is the plug-in file.
+    // X.vst3/Contents/x86_64-linux/X.so or X.vst3/Contents/x86_64-win/X.vst3: the bundle is the
+    // plug-in file.
     const juce::File contents = plugin.getParentDirectory().getParentDirectory();
-    if (plugin.getParentDirectory().getFileName().endsWith("-linux") &&
+    const juce::String architecture = plugin.getParentDirectory().getFileName();
+    if ((architecture.endsWith("-linux") || architecture.endsWith("-win")) &&
         contents.getFileName() == "Contents" &&
         contents.getParentDirectory().getFileName().endsWithIgnoreCase(".vst3"))
         plugin = contents.getParentDirectory();

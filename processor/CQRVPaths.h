@@ -4,8 +4,9 @@
 #include <juce_core/juce_core.h>
 
 // The default library folder for the plug-in module at `modulePath`: a folder named after the
-// plug-in file with the extension ".instruments", beside it. On Linux the module sits inside the
-// bundle (X.vst3/Contents/<arch>-linux/X.so) and the plug-in file is the bundle. Empty when the
+// plug-in file with the extension ".instruments", beside it. The module sits inside the bundle
+// (X.vst3/Contents/<arch>-linux/X.so, X.vst3/Contents/<arch>-win/X.vst3) and the plug-in file is
+// the bundle. Empty when the
 // module path is empty: there is then no default folder at all.
 juce::String CQRVDefaultLibraryFolder(const juce::String& modulePath);
 

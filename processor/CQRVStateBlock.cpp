@@ -42,7 +42,10 @@ bool CQRVSplitState(const void* data, int sizeInBytes, juce::String& path, juce:
     if (end == nullptr || end == bytes)
         return false;
     path = juce::String::fromUTF8(bytes, static_cast<int>(end - bytes));
-    if (!juce::File::isAbsolutePath(path))
+    // A state saved on another system may use the other separator: "/plugins/x.wud" is as
+    // absolute on Windows (on the current drive) as a path that starts with "\".
+    if (!juce::File::isAbsolutePath(path) &&
+        !juce::File::isAbsolutePath(path.replaceCharacter('/', juce::File::getSeparatorChar())))
         return false;
     rest.replaceAll(end + 1, static_cast<size_t>(sizeInBytes - (end + 1 - bytes)));
     return true;

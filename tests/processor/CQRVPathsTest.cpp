@@ -37,6 +37,7 @@ TEST(CQRVPaths, DefaultLibraryFolderSitsBesideThePluginFile)
         {"/plugins/QRVWin", "/plugins/QRVWin.instruments"},
         {"/my.plugins/QRVWin.so", "/my.plugins/QRVWin.instruments"},
         {"/a/X.vst3/Contents/aarch64-linux/X.so", "/a/X.instruments"},
+        {"/plugins/QRVWin.vst3/Contents/x86_64-win/QRVWin.vst3", "/plugins/QRVWin.instruments"},
         // A folder that merely looks like a bundle's inside is taken as it is.
         {"/a/Contents/x86_64-linux/X.so", "/a/Contents/x86_64-linux/X.instruments"},
     };

@@ -32,22 +32,6 @@ void pressButton(Display* display, bool down)
 }
 } // namespace
 
-bool CEditorGesture::parse(const juce::String& text, bool drag, CEditorGesture& gesture)
-{
-    juce::StringArray fields;
-    fields.addTokens(text, ",", "");
-    if (fields.size() != (drag ? 4 : 2))
-        return false;
-    for (const auto& field : fields)
-        if (!field.trim().containsOnly("-0123456789") || field.trim().isEmpty())
-            return false;
-    gesture.from = {fields[0].getIntValue(), fields[1].getIntValue()};
-    gesture.to = gesture.from;
-    if (drag)
-        gesture.to += juce::Point<int>(fields[2].getIntValue(), fields[3].getIntValue());
-    return true;
-}
-
 juce::String CPerformEditorGestures(juce::Component& editor, const juce::Array<CEditorGesture>& gestures)
 {
     if (gestures.isEmpty())

@@ -8,8 +8,15 @@ juce::String CLoadPlugin(const juce::String& bundlePath, double sampleRate, int 
         return "no VST3 bundle at " + bundle.getFullPathName();
 
     juce::VST3PluginFormat format;
+    // Where the framework's hosting takes only the module file (Windows), load the bundle's
+    // 64-bit Windows module.
+    juce::String module = bundle.getFullPathName();
+    const juce::File windowsModule =
+        bundle.getChildFile("Contents").getChildFile("x86_64-win").getChildFile(bundle.getFileName());
+    if (!format.fileMightContainThisPluginType(module) && windowsModule.existsAsFile())
+        module = windowsModule.getFullPathName();
     juce::OwnedArray<juce::PluginDescription> found;
-    format.findAllTypesForFile(found, bundle.getFullPathName());
+    format.findAllTypesForFile(found, module);
     if (found.isEmpty())
         return "no VST3 plug-in could be loaded from " + bundle.getFullPathName();
 

@@ -1,5 +1,7 @@
 #include "WUDFiles.h"
 
+#include "WUDBitMix.h"
+
 #include <atomic>
 #include <chrono>
 #include <climits>
@@ -88,10 +90,6 @@ std::uint64_t WUDRandomSeed()
     const auto now = static_cast<std::uint64_t>(std::chrono::system_clock::now().time_since_epoch().count());
     const auto ticks =
         static_cast<std::uint64_t>(std::chrono::steady_clock::now().time_since_epoch().count());
-    // splitmix64 finaliser over time, process and call count, so two seeds in one tick still differ
-    std::uint64_t z = now ^ (ticks << 1) ^ (static_cast<std::uint64_t>(::getpid()) << 32) ^
-                      (calls.fetch_add(1) * 0x9e3779b97f4a7c15ULL);
-    z = (z ^ (z >> 30)) * 0xbf58476d1ce4e5b9ULL;
-    z = (z ^ (z >> 27)) * 0x94d049bb133111ebULL;
-    return z ^ (z >> 31);
+    return WUDMixBits(now ^ (ticks << 1) ^ (static_cast<std::uint64_t>(::getpid()) << 32) ^
+                      (calls.fetch_add(1) * WUDSeedStep));
 }

@@ -5,46 +5,45 @@
 #include <ctime>
 
 MSemaphore::MSemaphore(int maximumCount, int initialCount)
-    : count(initialCount < 0 ? 0 : initialCount), maximum(maximumCount < 1 ? 1 : maximumCount)
 {
-    if (count > maximum)
-        count = maximum;
-    sem_init(&semaphore, 0, static_cast<unsigned>(count.load()));
+    native.maximum = maximumCount < 1 ? 1 : maximumCount;
+    native.count = initialCount < 0 ? 0 : (initialCount > native.maximum ? native.maximum : initialCount);
+    sem_init(&native.semaphore, 0, static_cast<unsigned>(native.count.load()));
 }
 
 MSemaphore::~MSemaphore()
 {
-    sem_destroy(&semaphore);
+    sem_destroy(&native.semaphore);
 }
 
 bool MSemaphore::release()
 {
-    int current = count.load(std::memory_order_relaxed);
+    int current = native.count.load(std::memory_order_relaxed);
     do
     {
-        if (current >= maximum)
+        if (current >= native.maximum)
             return false;
-    } while (!count.compare_exchange_weak(current, current + 1, std::memory_order_acq_rel));
-    sem_post(&semaphore);
+    } while (!native.count.compare_exchange_weak(current, current + 1, std::memory_order_acq_rel));
+    sem_post(&native.semaphore);
     return true;
 }
 
 void MSemaphore::acquire()
 {
-    while (sem_wait(&semaphore) != 0 && errno == EINTR)
+    while (sem_wait(&native.semaphore) != 0 && errno == EINTR)
     {
     }
-    count.fetch_sub(1, std::memory_order_acq_rel);
+    native.count.fetch_sub(1, std::memory_order_acq_rel);
 }
 
 bool MSemaphore::tryAcquire()
 {
-    while (sem_trywait(&semaphore) != 0)
+    while (sem_trywait(&native.semaphore) != 0)
     {
         if (errno != EINTR)
             return false;
     }
-    count.fetch_sub(1, std::memory_order_acq_rel);
+    native.count.fetch_sub(1, std::memory_order_acq_rel);
     return true;
 }
 
@@ -62,11 +61,11 @@ bool MSemaphore::acquireFor(double milliseconds)
         deadline.tv_sec += 1;
         deadline.tv_nsec -= 1000000000L;
     }
-    while (sem_clockwait(&semaphore, CLOCK_MONOTONIC, &deadline) != 0)
+    while (sem_clockwait(&native.semaphore, CLOCK_MONOTONIC, &deadline) != 0)
     {
         if (errno != EINTR)
             return false;
     }
-    count.fetch_sub(1, std::memory_order_acq_rel);
+    native.count.fetch_sub(1, std::memory_order_acq_rel);
     return true;
 }

@@ -9,11 +9,11 @@ MThread::~MThread()
 
 bool MThread::start(std::function<void()> body)
 {
-    if (thread.joinable())
+    if (native.thread.joinable())
         return false;
     try
     {
-        thread = std::thread(std::move(body));
+        native.thread = std::thread(std::move(body));
     }
     catch (const std::system_error&)
     {
@@ -22,8 +22,13 @@ bool MThread::start(std::function<void()> body)
     return true;
 }
 
+bool MThread::isRunning() const
+{
+    return native.thread.joinable();
+}
+
 void MThread::join()
 {
-    if (thread.joinable() && thread.get_id() != std::this_thread::get_id())
-        thread.join();
+    if (native.thread.joinable() && native.thread.get_id() != std::this_thread::get_id())
+        native.thread.join();
 }
