@@ -5,6 +5,7 @@
 #include "WUDVoiceLoop.h"
 
 #include <algorithm>
+#include <cstring>
 #include <type_traits>
 
 MDSVoice::MDSVoice(MInstrument& owner) : MVoice(owner) {}
@@ -38,6 +39,14 @@ bool MDSVoice::start(MZone* newZone, std::uint8_t newKey, std::uint8_t velocity,
 
 namespace
 {
+// Four lanes of the compiler's vector extension.
+using Double4 = double __attribute__((vector_size(32)));
+using Float4 = float __attribute__((vector_size(16)));
+using Int4 = std::int32_t __attribute__((vector_size(16)));
+
+// Below this, a position and its frame fit 32 bits after single-precision rounding.
+constexpr double largestSteadyPosition = 1073741824.0;
+
 // A chunk's data as the render loops read sample data.
 template <typename Sample> MSampleWindow chunkWindow(const void* data, std::int32_t chunkFrames, bool mono)
 {
@@ -124,31 +133,35 @@ public:
     QRV_ALWAYS_INLINE bool addSteadyEight(int i, const double* ahead, double next)
     {
         MChunkStream& stream = voice.stream;
-        const std::int64_t offset = stream.getFrameOffset();
+        // Four lanes at a time, the frames in 32 bits: positions that far on take the frame by
+        // frame path.
+        if (!(next < largestSteadyPosition))
+            return false;
+        const auto offset = static_cast<std::int32_t>(stream.getFrameOffset());
         const std::int64_t frames = stream.getChunkFrames();
-        std::int64_t index[8];
-        float fraction[8];
-#pragma GCC unroll 8
-        for (int k = 0; k < 8; ++k)
+        alignas(16) std::int32_t index[8];
+        alignas(16) float fraction[8];
+        for (int k = 0; k < 8; k += 4)
         {
-            const float x = static_cast<float>(ahead[k]);
-            const auto whole = static_cast<std::int64_t>(x);
-            fraction[k] = x - static_cast<float>(whole);
-            index[k] = offset + whole;
+            Double4 at;
+            std::memcpy(&at, ahead + k, sizeof at);
+            const auto x = __builtin_convertvector(at, Float4);
+            const auto whole = __builtin_convertvector(x, Int4);
+            const Float4 f = x - __builtin_convertvector(whole, Float4);
+            const Int4 frame = whole + offset;
+            std::memcpy(index + k, &frame, sizeof frame);
+            std::memcpy(fraction + k, &f, sizeof f);
         }
         // The positions only grow, and so do their frames: the first and the last tell.
-        if (index[0] < 1 || index[7] + 2 >= frames || offset + static_cast<std::int64_t>(next) >= frames)
+        if (index[0] < 1 || index[7] + std::int64_t{2} >= frames ||
+            offset + static_cast<std::int64_t>(next) >= frames)
             return false;
         const void* data = stream.getWindow(index[0]);
         if (data == nullptr)
             return false;
         startBatch(i, data);
-#pragma GCC unroll 8
-        for (int k = 0; k < 8; ++k)
-        {
-            batch.index[batch.count + k] = static_cast<std::int32_t>(index[k]);
-            batch.position[batch.count + k] = fraction[k];
-        }
+        std::memcpy(batch.index + batch.count, index, sizeof index);
+        std::memcpy(batch.position + batch.count, fraction, sizeof fraction);
         batch.count += 8;
         stream.advanceInChunk(next);
         return true;
@@ -161,10 +174,7 @@ public:
             mixBatch();
         stream.advanceChecked(by);
     }
-    void flush(int)
-    {
-        mixBatch();
-    }
+    void flush(int) { mixBatch(); }
 
 private:
     // Adds the frame at pos to the batch when it lies inside the current chunk; says whether.
