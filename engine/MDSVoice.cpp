@@ -133,12 +133,8 @@ public:
     QRV_ALWAYS_INLINE bool addSteadyEight(int i, const double* ahead, double next)
     {
         MChunkStream& stream = voice.stream;
-        // Four lanes at a time, the frames in 32 bits: positions that far on take the frame by
-        // frame path.
-        if (!(next < largestSteadyPosition))
+        if (!(next < steadyLimit) && !beginSteady(next))
             return false;
-        const auto offset = static_cast<std::int32_t>(stream.getFrameOffset());
-        const std::int64_t frames = stream.getChunkFrames();
         alignas(16) std::int32_t index[8];
         alignas(16) float fraction[8];
         for (int k = 0; k < 8; k += 4)
@@ -148,13 +144,12 @@ public:
             const auto x = __builtin_convertvector(at, Float4);
             const auto whole = __builtin_convertvector(x, Int4);
             const Float4 f = x - __builtin_convertvector(whole, Float4);
-            const Int4 frame = whole + offset;
+            const Int4 frame = whole + steadyOffset;
             std::memcpy(index + k, &frame, sizeof frame);
             std::memcpy(fraction + k, &f, sizeof f);
         }
         // The positions only grow, and so do their frames: the first and the last tell.
-        if (index[0] < 1 || index[7] + std::int64_t{2} >= frames ||
-            offset + static_cast<std::int64_t>(next) >= frames)
+        if (index[0] < 1 || index[7] > lastWindowFrame)
             return false;
         const void* data = stream.getWindow(index[0]);
         if (data == nullptr)
@@ -173,6 +168,7 @@ public:
         if (batch.count > 0 && static_cast<double>(stream.getFrameIndex()) + by + 2.0 >= window.frames)
             mixBatch();
         stream.advanceChecked(by);
+        steadyLimit = 0.0; // the step may have wrapped or left the chunk
     }
     void flush(int) { mixBatch(); }
 
@@ -193,6 +189,21 @@ private:
         batch.index[k] = static_cast<std::int32_t>(index);
         batch.position[k] = f;
         return true;
+    }
+    // The frame offset of the stream's position, which holds while the stream neither wraps nor
+    // leaves its chunk, and the position below which it stays in the chunk; false when next is
+    // not below it. Four lanes at a time with the frames in 32 bits: positions far on take the
+    // frame by frame path.
+    bool beginSteady(double next)
+    {
+        const MChunkStream& stream = voice.stream;
+        const std::int64_t offset = stream.getFrameOffset();
+        const std::int64_t frames = stream.getChunkFrames();
+        const double inChunk = static_cast<double>(frames - offset);
+        steadyLimit = inChunk < largestSteadyPosition ? inChunk : largestSteadyPosition;
+        steadyOffset = static_cast<std::int32_t>(offset);
+        lastWindowFrame = static_cast<std::int32_t>(frames - 3);
+        return next < steadyLimit;
     }
     // A batch reads one chunk's data: a frame from another starts a new batch at output index i.
     QRV_ALWAYS_INLINE void startBatch(int i, const void* data)
@@ -222,6 +233,9 @@ private:
     float* left;
     float* right;
     const void* windowData = nullptr;
+    double steadyLimit = 0.0; // none yet
+    std::int32_t steadyOffset = 0;
+    std::int32_t lastWindowFrame = 0;
     MSampleWindow window;
     MVoiceBatch batch; // left uninitialised: filled frame by frame
 };
