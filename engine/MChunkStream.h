@@ -73,7 +73,7 @@ public:
     // neither wraps nor leaves the chunk, the frame that holds a position p is p's whole frames
     // plus this.
     std::int64_t getFrameOffset() const { return frame - static_cast<std::int64_t>(position); }
-    // Moves on to position to, reached by checked steps that neither wrap nor leave the chunk:
+    // Moves on to a position that checked steps reach without wrapping or leaving the chunk:
     // what those steps would do, at once.
     void advanceInChunk(double to)
     {
