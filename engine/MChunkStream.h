@@ -69,6 +69,17 @@ public:
     void advance(double frames);
     // The same for a step that the voice's run has checked: positive and finite.
     void advanceChecked(double frames);
+    // The current chunk's frame index less the whole frames of the position: while the position
+    // neither wraps nor leaves the chunk, the frame that holds a position p is p's whole frames
+    // plus this.
+    std::int64_t getFrameOffset() const { return frame - static_cast<std::int64_t>(position); }
+    // Moves on to a position that checked steps reach without wrapping or leaving the chunk:
+    // what those steps would do, at once.
+    void advanceInChunk(double to)
+    {
+        frame += static_cast<std::int64_t>(to) - static_cast<std::int64_t>(position);
+        position = to;
+    }
     // Chunks that were not filled when the note first needed a frame of them.
     std::uint64_t getUnderruns() const { return underruns; }
     // Whether a chunk asked for is not filled yet.

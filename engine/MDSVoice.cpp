@@ -5,10 +5,8 @@
 #include "WUDVoiceLoop.h"
 
 #include <algorithm>
+#include <cstring>
 #include <type_traits>
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
 
 MDSVoice::MDSVoice(MInstrument& owner) : MVoice(owner) {}
 
@@ -41,58 +39,25 @@ bool MDSVoice::start(MZone* newZone, std::uint8_t newKey, std::uint8_t velocity,
 
 namespace
 {
-constexpr float shortScale = 1.0f / 32768.0f;
+// Four lanes of the compiler's vector extension.
+using Double4 = double __attribute__((vector_size(32)));
+using Float4 = float __attribute__((vector_size(16)));
+using Int4 = std::int32_t __attribute__((vector_size(16)));
 
-// Four floats in one register (the compiler's vector extension, which SSE2 carries).
-using StereoPair = float __attribute__((vector_size(16)));
+// Below this, a position and its frame fit 32 bits after single-precision rounding.
+constexpr double largestSteadyPosition = 1073741824.0;
 
-QRV_ALWAYS_INLINE float toFloat(std::int16_t x)
+// A chunk's data as the render loops read sample data.
+template <typename Sample> MSampleWindow chunkWindow(const void* data, std::int32_t chunkFrames, bool mono)
 {
-    return static_cast<float>(x) * shortScale;
-}
-QRV_ALWAYS_INLINE float toFloat(float x)
-{
-    return x;
-}
-
-// Interpolates at fraction f between frames first + 1 and first + 2 of a chunk.
-template <int Kind, typename Sample>
-QRV_ALWAYS_INLINE void interpolateWindow(const Sample* data, std::int64_t first, bool mono, float f,
-                                         float& left, float& right)
-{
-    const auto i = static_cast<std::size_t>(first);
-    if (mono)
-    {
-        const Sample* p = data + i;
-        left = right = WUDInterpolate<Kind>(f, toFloat(p[0]), toFloat(p[1]), toFloat(p[2]), toFloat(p[3]));
-        return;
-    }
-    const Sample* p = data + 2 * i;
-#if defined(__SSE2__)
-    // Left and right side by side in the lanes of one vector, one formula for both.
-    __m128 a, b;
-    if constexpr (std::is_same_v<Sample, std::int16_t>)
-    {
-        const __m128i frames = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
-        const __m128 scale = _mm_set1_ps(shortScale);
-        a = _mm_mul_ps(_mm_cvtepi32_ps(_mm_srai_epi32(_mm_unpacklo_epi16(frames, frames), 16)), scale);
-        b = _mm_mul_ps(_mm_cvtepi32_ps(_mm_srai_epi32(_mm_unpackhi_epi16(frames, frames), 16)), scale);
-    }
+    MSampleWindow window;
+    if constexpr (std::is_same_v<Sample, float>)
+        window.floats = static_cast<const float*>(data);
     else
-    {
-        a = _mm_loadu_ps(p);
-        b = _mm_loadu_ps(p + 4);
-    }
-    // a holds frames first and first + 1, b the two after them (left, right each).
-    const StereoPair result = WUDInterpolate<Kind, StereoPair>(StereoPair{f, f, f, f}, StereoPair(a),
-                                                               StereoPair(_mm_movehl_ps(a, a)), StereoPair(b),
-                                                               StereoPair(_mm_movehl_ps(b, b)));
-    left = result[0];
-    right = result[1];
-#else
-    left = WUDInterpolate<Kind>(f, toFloat(p[0]), toFloat(p[2]), toFloat(p[4]), toFloat(p[6]));
-    right = WUDInterpolate<Kind>(f, toFloat(p[1]), toFloat(p[3]), toFloat(p[5]), toFloat(p[7]));
-#endif
+        window.shorts = static_cast<const std::int16_t*>(data);
+    window.frames = static_cast<std::uint64_t>(chunkFrames);
+    window.mono = mono;
+    return window;
 }
 } // namespace
 
@@ -111,10 +76,10 @@ QRV_ALWAYS_INLINE void MDSVoice::streamFrame(double pos, float& frameLeft, float
         stream.getFrameAt(index, frameLeft, frameRight);
         return;
     }
-    if (const void* window = stream.getWindow(index)) [[likely]]
+    if (const void* data = stream.getWindow(index)) [[likely]]
     {
-        interpolateWindow<Kind>(static_cast<const Sample*>(window), index - 1, mono, f, frameLeft,
-                                frameRight);
+        chunkWindow<Sample>(data, stream.getChunkFrames(), mono)
+            .template interpolateAt<Kind>(index, f, frameLeft, frameRight);
         return;
     }
     // At a chunk's edges, or in a chunk not filled in time.
@@ -135,46 +100,67 @@ public:
     BatchedMix(MDSVoice& voice, float* left, float* right) : voice(voice), left(left), right(right)
     {
         batch.split = true;
-        window.mono = voice.mono;
-        window.frames = static_cast<std::uint64_t>(voice.stream.getChunkFrames());
     }
 
     QRV_ALWAYS_INLINE void add(int i, double pos, float level, double gainLeft, double gainRight)
     {
-        MChunkStream& stream = voice.stream;
-        const float x = static_cast<float>(pos);
-        const auto whole = static_cast<std::int64_t>(x);
-        const float f = x - static_cast<float>(whole);
-        const std::int64_t index = stream.getFrameIndex() + (whole - static_cast<std::int64_t>(pos));
-        const auto* data = static_cast<const Sample*>(f != 0.0f ? stream.getWindow(index) : nullptr);
-        if (data == nullptr)
+        if (append(i, pos))
         {
-            mixBatch();
-            float frameLeft, frameRight;
-            voice.streamFrame<Kind, Sample>(pos, frameLeft, frameRight);
-            WUDMixFrame(frameLeft, frameRight, level, gainLeft, gainRight, left[i], right[i]);
+            const int k = batch.count - 1;
+            batch.level[k] = level;
+            batch.gainLeft[k] = gainLeft;
+            batch.gainRight[k] = gainRight;
             return;
         }
-        if (batch.count == 0 || data != windowData())
-        {
-            mixBatch();
-            setWindowData(data);
-            batch.first = i;
-        }
-        const int k = batch.count++;
-        batch.index[k] = static_cast<std::int32_t>(index);
-        batch.position[k] = f;
-        batch.level[k] = level;
-        batch.gainLeft[k] = gainLeft;
-        batch.gainRight[k] = gainRight;
+        mixNow(i, pos, level, gainLeft, gainRight);
     }
     void hold(float level, double gainLeft, double gainRight)
     {
-        heldLevel = level;
-        heldLeft = gainLeft;
-        heldRight = gainRight;
+        batch.held = true;
+        batch.level[0] = level;
+        batch.gainLeft[0] = gainLeft;
+        batch.gainRight[0] = gainRight;
     }
-    QRV_ALWAYS_INLINE void addHeld(int i, double pos) { add(i, pos, heldLevel, heldLeft, heldRight); }
+    QRV_ALWAYS_INLINE void addHeld(int i, double pos)
+    {
+        if (!append(i, pos))
+            mixNow(i, pos, batch.level[0], batch.gainLeft[0], batch.gainRight[0]);
+    }
+    // Eight frames of a steady course at positions ahead, the position moving on to next: taken
+    // at once, stream and all, when every one of them reads inside the current chunk and the
+    // stream stays in it (the course checked that none wraps). The frames at whole positions go
+    // with them: the loop's fetch plays them raw, as streamFrame does.
+    QRV_ALWAYS_INLINE bool addSteadyEight(int i, const double* ahead, double next)
+    {
+        MChunkStream& stream = voice.stream;
+        if (!(next < steadyLimit) && !beginSteady(next))
+            return false;
+        alignas(16) std::int32_t index[8];
+        alignas(16) float fraction[8];
+        for (int k = 0; k < 8; k += 4)
+        {
+            Double4 at;
+            std::memcpy(&at, ahead + k, sizeof at);
+            const auto x = __builtin_convertvector(at, Float4);
+            const auto whole = __builtin_convertvector(x, Int4);
+            const Float4 f = x - __builtin_convertvector(whole, Float4);
+            const Int4 frame = whole + steadyOffset;
+            std::memcpy(index + k, &frame, sizeof frame);
+            std::memcpy(fraction + k, &f, sizeof f);
+        }
+        // The positions only grow, and so do their frames: the first and the last tell.
+        if (index[0] < 1 || index[7] > lastWindowFrame)
+            return false;
+        const void* data = stream.getWindow(index[0]);
+        if (data == nullptr)
+            return false;
+        startBatch(i, data);
+        std::memcpy(batch.index + batch.count, index, sizeof index);
+        std::memcpy(batch.position + batch.count, fraction, sizeof fraction);
+        batch.count += 8;
+        stream.advanceInChunk(next);
+        return true;
+    }
     // The stream follows the position. A step moves it by at most one frame more than its length.
     QRV_ALWAYS_INLINE void moved(double by)
     {
@@ -182,23 +168,59 @@ public:
         if (batch.count > 0 && static_cast<double>(stream.getFrameIndex()) + by + 2.0 >= window.frames)
             mixBatch();
         stream.advanceChecked(by);
+        steadyLimit = 0.0; // the step may have wrapped or left the chunk
     }
     void flush(int) { mixBatch(); }
 
 private:
-    const Sample* windowData() const
+    // Adds the frame at pos to the batch when it lies inside the current chunk; says whether.
+    QRV_ALWAYS_INLINE bool append(int i, double pos)
     {
-        if constexpr (std::is_same_v<Sample, float>)
-            return window.floats;
-        else
-            return window.shorts;
+        MChunkStream& stream = voice.stream;
+        const float x = static_cast<float>(pos);
+        const auto whole = static_cast<std::int64_t>(x);
+        const float f = x - static_cast<float>(whole);
+        const std::int64_t index = stream.getFrameIndex() + (whole - static_cast<std::int64_t>(pos));
+        const void* data = f != 0.0f ? stream.getWindow(index) : nullptr;
+        if (data == nullptr)
+            return false;
+        startBatch(i, data);
+        const int k = batch.count++;
+        batch.index[k] = static_cast<std::int32_t>(index);
+        batch.position[k] = f;
+        return true;
     }
-    void setWindowData(const Sample* data)
+    // The frame offset of the stream's position, which holds while the stream neither wraps nor
+    // leaves its chunk, and the position below which it stays in the chunk; false when next is
+    // not below it. Four lanes at a time with the frames in 32 bits: positions far on take the
+    // frame by frame path.
+    bool beginSteady(double next)
     {
-        if constexpr (std::is_same_v<Sample, float>)
-            window.floats = data;
-        else
-            window.shorts = data;
+        const MChunkStream& stream = voice.stream;
+        const std::int64_t offset = stream.getFrameOffset();
+        const std::int64_t frames = stream.getChunkFrames();
+        const double inChunk = static_cast<double>(frames - offset);
+        steadyLimit = inChunk < largestSteadyPosition ? inChunk : largestSteadyPosition;
+        steadyOffset = static_cast<std::int32_t>(offset);
+        lastWindowFrame = static_cast<std::int32_t>(frames - 3);
+        return next < steadyLimit;
+    }
+    // A batch reads one chunk's data: a frame from another starts a new batch at output index i.
+    QRV_ALWAYS_INLINE void startBatch(int i, const void* data)
+    {
+        if (batch.count > 0 && data == windowData)
+            return;
+        mixBatch();
+        windowData = data;
+        window = chunkWindow<Sample>(data, voice.stream.getChunkFrames(), voice.mono);
+        batch.first = i;
+    }
+    void mixNow(int i, double pos, float level, double gainLeft, double gainRight)
+    {
+        mixBatch();
+        float frameLeft, frameRight;
+        voice.streamFrame<Kind, Sample>(pos, frameLeft, frameRight);
+        WUDMixFrame(frameLeft, frameRight, level, gainLeft, gainRight, left[i], right[i]);
     }
     void mixBatch()
     {
@@ -210,10 +232,12 @@ private:
     MDSVoice& voice;
     float* left;
     float* right;
+    const void* windowData = nullptr;
+    double steadyLimit = 0.0; // none yet
+    std::int32_t steadyOffset = 0;
+    std::int32_t lastWindowFrame = 0;
     MSampleWindow window;
     MVoiceBatch batch; // left uninitialised: filled frame by frame
-    float heldLevel = 0.0f;
-    double heldLeft = 0.0, heldRight = 0.0;
 };
 
 template <int Kind, typename Sample>

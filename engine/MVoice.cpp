@@ -38,7 +38,6 @@ bool MVoice::start(MZone* newZone, std::uint8_t newKey, std::uint8_t velocity, s
         pendingChannel = newChannel;
         return false;
     }
-    lastLeft = lastRight = 0.0f;
     const MInstrumentParams& settings = instrument.params;
     const bool legato = active;
     if (!legato)

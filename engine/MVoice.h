@@ -175,8 +175,6 @@ protected:
     float glideTarget = 1.0f;
     float glideStep = 0.0f;
     float glideTime = 0.0f;
-    float lastLeft = 0.0f; // last frame of the previous chunk (streaming)
-    float lastRight = 0.0f;
 };
 
 inline float MVoice::interpolate(float f, float ym1, float y0, float y1, float y2, int kind)

@@ -181,11 +181,19 @@ int MVoice::stepCourse(int from, int count, const MVoiceRun& run, Mix& mix, Move
             }
             if (!(next < limit))
                 break;
-#pragma GCC unroll 8
-            for (int k = 0; k < 8; ++k)
+            // A mix that can take the eight frames and their moves at once (the streamed voice's
+            // inside a chunk) spares the per-frame bookkeeping; it says whether it took them.
+            bool taken = false;
+            if constexpr (requires { mix.addSteadyEight(i, ahead, next); })
+                taken = mix.addSteadyEight(i, ahead, next);
+            if (!taken)
             {
-                mix.addHeld(i + k, ahead[k]);
-                moved(inc);
+#pragma GCC unroll 8
+                for (int k = 0; k < 8; ++k)
+                {
+                    mix.addHeld(i + k, ahead[k]);
+                    moved(inc);
+                }
             }
             pos = next;
             i += 8;
