@@ -1,11 +1,12 @@
 // Writes the seed corpus of the layout fuzz target: the default layout, layouts of every widget
 // kind with embedded PNG, JPEG and GIF images, broken and hostile layouts, and background images.
 // The first byte of a seed chooses a layout text (0) or a background image (1).
+#include "FuzzSeeds.h"
+
 #include "TestPngWriter.h"
 #include "WUDDefaultLayout.h"
 
 #include <cstdio>
-#include <fstream>
 #include <jpeglib.h>
 #include <string>
 #include <vector>
@@ -123,13 +124,5 @@ int main(int argc, char** argv)
     for (const auto* bytes : {&png, &jpeg, &gif})
         seeds.push_back(std::string(1, '\1') + std::string(bytes->begin(), bytes->end()));
 
-    int index = 0;
-    for (const auto& seed : seeds)
-    {
-        std::ofstream out(std::string(argv[1]) + "/seed" + std::to_string(index++), std::ios::binary);
-        out.write(seed.data(), static_cast<std::streamsize>(seed.size()));
-        if (!out)
-            return 1;
-    }
-    return 0;
+    return writeSeeds(argv[1], seeds);
 }

@@ -1,12 +1,13 @@
 // Writes the seed corpus of the state fuzz target: states naming the fuzz instrument, whole and
 // damaged, and blocks a host could hand over by mistake.
+#include "FuzzSeeds.h"
+
 #include "MGroupParams.h"
 #include "MInstrumentParams.h"
 #include "StateFuzzInstrument.h"
 
 #include <cmath>
 #include <cstring>
-#include <fstream>
 
 namespace
 {
@@ -50,13 +51,5 @@ int main(int argc, char** argv)
         path,
         std::string(1, '\0'),
     };
-    int index = 0;
-    for (const auto& seed : seeds)
-    {
-        std::ofstream out(std::string(argv[1]) + "/seed" + std::to_string(index++), std::ios::binary);
-        out.write(seed.data(), static_cast<std::streamsize>(seed.size()));
-        if (!out)
-            return 1;
-    }
-    return 0;
+    return writeSeeds(argv[1], seeds);
 }
