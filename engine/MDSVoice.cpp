@@ -5,6 +5,7 @@
 #include "WUDVoiceLoop.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <type_traits>
 
@@ -39,11 +40,6 @@ bool MDSVoice::start(MZone* newZone, std::uint8_t newKey, std::uint8_t velocity,
 
 namespace
 {
-// Four lanes of the compiler's vector extension.
-using Double4 = double __attribute__((vector_size(32)));
-using Float4 = float __attribute__((vector_size(16)));
-using Int4 = std::int32_t __attribute__((vector_size(16)));
-
 // Below this, a position and its frame fit 32 bits after single-precision rounding.
 constexpr double largestSteadyPosition = 1073741824.0;
 
@@ -90,17 +86,16 @@ QRV_ALWAYS_INLINE void MDSVoice::streamFrame(double pos, float& frameLeft, float
 }
 
 // Gathers the frames that lie inside the current chunk into batches for the AVX2 loop's fetch and
-// mix, each with the frame index and fraction that the scalar loop reads; every other frame (a
-// whole position, a chunk's edges, a chunk not there) is mixed at once through streamFrame. A
-// batch is mixed before the stream leaves its chunk, since leaving asks for the chunk's buffer to
-// be filled again.
+// mix. A batch holds the positions as the in-memory voice's does, with the offset from a
+// position's whole frames to the frame of the chunk that holds it; that offset holds while the
+// stream neither wraps nor leaves its chunk, and a new one starts a new batch. Every other frame
+// (a chunk's edges, a chunk not there, a position too far on for single precision to name its
+// frame in 32 bits) is mixed at once through streamFrame. A batch is mixed before the stream
+// leaves its chunk, since leaving asks for the chunk's buffer to be filled again.
 template <int Kind, typename Sample> class MDSVoice::BatchedMix
 {
 public:
-    BatchedMix(MDSVoice& voice, float* left, float* right) : voice(voice), left(left), right(right)
-    {
-        batch.split = true;
-    }
+    BatchedMix(MDSVoice& voice, float* left, float* right) : voice(voice), left(left), right(right) {}
 
     QRV_ALWAYS_INLINE void add(int i, double pos, float level, double gainLeft, double gainRight)
     {
@@ -126,41 +121,35 @@ public:
         if (!append(i, pos))
             mixNow(i, pos, batch.level[0], batch.gainLeft[0], batch.gainRight[0]);
     }
-    // Eight frames of a steady course at positions ahead, the position moving on to next: taken
-    // at once, stream and all, when every one of them reads inside the current chunk and the
-    // stream stays in it (the course checked that none wraps). The frames at whole positions go
-    // with them: the loop's fetch plays them raw, as streamFrame does.
-    QRV_ALWAYS_INLINE bool addSteadyEight(int i, const double* ahead, double next)
+    // The start of a span of a steady course that the loop fills eight frames at a time (addEight):
+    // the position below which every frame from pos on reads inside the current chunk, the stream
+    // staying in it, at most limit; none (0) when the frame at pos does not.
+    double beginSpan(int i, double pos, double limit)
     {
         MChunkStream& stream = voice.stream;
-        if (!(next < steadyLimit) && !beginSteady(next))
-            return false;
-        alignas(16) std::int32_t index[8];
-        alignas(16) float fraction[8];
-        for (int k = 0; k < 8; k += 4)
-        {
-            Double4 at;
-            std::memcpy(&at, ahead + k, sizeof at);
-            const auto x = __builtin_convertvector(at, Float4);
-            const auto whole = __builtin_convertvector(x, Int4);
-            const Float4 f = x - __builtin_convertvector(whole, Float4);
-            const Int4 frame = whole + steadyOffset;
-            std::memcpy(index + k, &frame, sizeof frame);
-            std::memcpy(fraction + k, &f, sizeof f);
-        }
-        // The positions only grow, and so do their frames: the first and the last tell.
-        if (index[0] < 1 || index[7] > lastWindowFrame)
-            return false;
-        const void* data = stream.getWindow(index[0]);
-        if (data == nullptr)
-            return false;
-        startBatch(i, data);
-        std::memcpy(batch.index + batch.count, index, sizeof index);
-        std::memcpy(batch.position + batch.count, fraction, sizeof fraction);
-        batch.count += 8;
-        stream.advanceInChunk(next);
-        return true;
+        if (!(pos < largestSteadyPosition))
+            return 0.0;
+        const void* data = stream.getWindow(1);
+        const std::int64_t offset = stream.getFrameOffset();
+        if (data == nullptr || static_cast<std::int64_t>(static_cast<float>(pos)) + offset < 1)
+            return 0.0;
+        // The positions only grow, and so do their frames. A position below the last whole frame
+        // whose four frames lie in the chunk, as a float, rounds to at most that float.
+        const auto last = static_cast<double>(stream.getChunkFrames() - 3 - offset);
+        float end = static_cast<float>(last < largestSteadyPosition ? last : largestSteadyPosition);
+        if (static_cast<double>(end) > last)
+            end = std::nextafter(end, 0.0f);
+        startBatch(i, data, static_cast<std::int32_t>(offset));
+        return static_cast<double>(end) < limit ? static_cast<double>(end) : limit;
     }
+    QRV_ALWAYS_INLINE void addEight(int, const float* ahead)
+    {
+        std::memcpy(batch.position + batch.count, ahead, 8 * sizeof(float));
+        batch.count += 8;
+    }
+    // The stream moves to where the span left the position: at once, since within a chunk its
+    // frame offset stays as it is.
+    void endSpan(double pos) { voice.stream.advanceInChunk(pos); }
     // The stream follows the position. A step moves it by at most one frame more than its length.
     QRV_ALWAYS_INLINE void moved(double by)
     {
@@ -168,7 +157,6 @@ public:
         if (batch.count > 0 && static_cast<double>(stream.getFrameIndex()) + by + 2.0 >= window.frames)
             mixBatch();
         stream.advanceChecked(by);
-        steadyLimit = 0.0; // the step may have wrapped or left the chunk
     }
     void flush(int) { mixBatch(); }
 
@@ -176,44 +164,30 @@ private:
     // Adds the frame at pos to the batch when it lies inside the current chunk; says whether.
     QRV_ALWAYS_INLINE bool append(int i, double pos)
     {
+        if (!(pos < largestSteadyPosition))
+            return false;
         MChunkStream& stream = voice.stream;
         const float x = static_cast<float>(pos);
-        const auto whole = static_cast<std::int64_t>(x);
-        const float f = x - static_cast<float>(whole);
-        const std::int64_t index = stream.getFrameIndex() + (whole - static_cast<std::int64_t>(pos));
-        const void* data = f != 0.0f ? stream.getWindow(index) : nullptr;
+        const std::int64_t offset = stream.getFrameOffset();
+        const std::int64_t index = static_cast<std::int64_t>(x) + offset;
+        const void* data = stream.getWindow(index);
         if (data == nullptr)
             return false;
-        startBatch(i, data);
-        const int k = batch.count++;
-        batch.index[k] = static_cast<std::int32_t>(index);
-        batch.position[k] = f;
+        startBatch(i, data, static_cast<std::int32_t>(offset));
+        batch.position[batch.count++] = x;
         return true;
     }
-    // The frame offset of the stream's position, which holds while the stream neither wraps nor
-    // leaves its chunk, and the position below which it stays in the chunk; false when next is
-    // not below it. Four lanes at a time with the frames in 32 bits: positions far on take the
-    // frame by frame path.
-    bool beginSteady(double next)
+    // A batch reads one chunk's data at one offset: a frame with another starts a new batch at
+    // output index i.
+    QRV_ALWAYS_INLINE void startBatch(int i, const void* data, std::int32_t offset)
     {
-        const MChunkStream& stream = voice.stream;
-        const std::int64_t offset = stream.getFrameOffset();
-        const std::int64_t frames = stream.getChunkFrames();
-        const double inChunk = static_cast<double>(frames - offset);
-        steadyLimit = inChunk < largestSteadyPosition ? inChunk : largestSteadyPosition;
-        steadyOffset = static_cast<std::int32_t>(offset);
-        lastWindowFrame = static_cast<std::int32_t>(frames - 3);
-        return next < steadyLimit;
-    }
-    // A batch reads one chunk's data: a frame from another starts a new batch at output index i.
-    QRV_ALWAYS_INLINE void startBatch(int i, const void* data)
-    {
-        if (batch.count > 0 && data == windowData)
+        if (batch.count > 0 && data == windowData && offset == batch.offset)
             return;
         mixBatch();
         windowData = data;
         window = chunkWindow<Sample>(data, voice.stream.getChunkFrames(), voice.mono);
         batch.first = i;
+        batch.offset = offset;
     }
     void mixNow(int i, double pos, float level, double gainLeft, double gainRight)
     {
@@ -233,9 +207,6 @@ private:
     float* left;
     float* right;
     const void* windowData = nullptr;
-    double steadyLimit = 0.0; // none yet
-    std::int32_t steadyOffset = 0;
-    std::int32_t lastWindowFrame = 0;
     MSampleWindow window;
     MVoiceBatch batch; // left uninitialised: filled frame by frame
 };

@@ -21,13 +21,12 @@ struct MVoiceBatch
     // A batch of a steady course holds one level and one pair of gains for all its frames, in
     // the first element of their arrays.
     bool held = false;
-    // The positions are split: a frame index and the fraction past it (in position) are given,
-    // as a streamed voice reads its chunk.
-    bool split = false;
+    // Added to a position's whole frames to give the frame of the window that holds it: a
+    // streamed voice's positions count the zone's frames, its window holds one chunk of them.
+    std::int32_t offset = 0;
     // For each frame: the position read (single precision, as the voice reads it), the envelope
     // level and the two output gains.
     alignas(32) float position[capacity];
-    alignas(32) std::int32_t index[capacity];
     alignas(32) float level[capacity];
     alignas(32) double gainLeft[capacity];
     alignas(32) double gainRight[capacity];

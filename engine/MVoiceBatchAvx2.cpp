@@ -148,11 +148,11 @@ template <int Kind>
 QRV_AVX2_INLINE void mixOne(const MVoiceBatch& batch, const MSampleWindow& window, int k, float* left,
                             float* right)
 {
+    // Positions are never negative, so the conversion truncates as the integer part must.
+    const float x = batch.position[k];
+    const auto whole = static_cast<std::int64_t>(x);
     float frameLeft, frameRight;
-    if (batch.split)
-        window.interpolateAt<Kind>(batch.index[k], batch.position[k], frameLeft, frameRight);
-    else
-        window.interpolate<Kind>(batch.position[k], frameLeft, frameRight);
+    window.interpolateAt<Kind>(whole + batch.offset, x - static_cast<float>(whole), frameLeft, frameRight);
     const int w = batch.held ? 0 : k;
     WUDMixFrame(frameLeft, frameRight, batch.level[w], batch.gainLeft[w], batch.gainRight[w], left[k],
                 right[k]);
@@ -170,25 +170,17 @@ void WUDMixBatchAvx2(const MVoiceBatch& batch, const MSampleWindow& window, floa
                                                        ? lastInside
                                                        : std::numeric_limits<std::int32_t>::max());
     const __m256i highestIndex = _mm256_set1_epi32(highest);
+    const __m256i offset = _mm256_set1_epi32(batch.offset);
     int k = 0;
     for (; k + lanes <= batch.count; k += lanes)
     {
-        __m256i i;
-        __m256 f;
-        if (batch.split)
-        {
-            i = _mm256_load_si256(reinterpret_cast<const __m256i*>(batch.index + k));
-            f = _mm256_load_ps(batch.position + k);
-        }
-        else
-        {
-            // Positions are never negative: the conversion truncates as the integer part must,
-            // and gives a negative index for a position past 32 bits, which then fails the test
-            // below.
-            const __m256 x = _mm256_load_ps(batch.position + k);
-            i = _mm256_cvttps_epi32(x);
-            f = _mm256_sub_ps(x, _mm256_cvtepi32_ps(i));
-        }
+        // Positions are never negative: the conversion truncates as the integer part must, and
+        // gives a negative frame for a position past 32 bits, which then fails the test below
+        // (the voices batch no offset frames that far on).
+        const __m256 x = _mm256_load_ps(batch.position + k);
+        const __m256i whole = _mm256_cvttps_epi32(x);
+        const __m256 f = _mm256_sub_ps(x, _mm256_cvtepi32_ps(whole));
+        const __m256i i = _mm256_add_epi32(whole, offset);
         const __m256i outside =
             _mm256_or_si256(_mm256_cmpgt_epi32(i, highestIndex), _mm256_cmpgt_epi32(_mm256_set1_epi32(1), i));
         if (!_mm256_testz_si256(outside, outside)) [[unlikely]]

@@ -83,6 +83,13 @@ template <int Kind> struct MVoiceMixBatched
     {
         batch.position[i - batch.first] = static_cast<float>(position);
     }
+    // A steady course's frames go eight at a time (addEight) up to its limit.
+    double beginSpan(int, double, double limit) const { return limit; }
+    QRV_ALWAYS_INLINE void addEight(int i, const float* ahead)
+    {
+        std::memcpy(batch.position + (i - batch.first), ahead, 8 * sizeof(float));
+    }
+    void endSpan(double) {}
     // end: the output index after the last frame added.
     void flush(int end)
     {
@@ -171,29 +178,46 @@ int MVoice::stepCourse(int from, int count, const MVoiceRun& run, Mix& mix, Move
         const double limit = looping && loopEndFrame < endFrame ? loopEndFrame : endFrame;
         while (i + 8 <= count)
         {
-            double ahead[8];
+            // A mix that reads the frames as they come (a batch over the sample, or over a
+            // streamed voice's chunk) takes them eight at a time while the positions stay below
+            // where it says, with no checks or bookkeeping per frame.
+            if constexpr (requires { mix.beginSpan(i, pos, limit); })
+            {
+                const double spanEnd = mix.beginSpan(i, pos, limit);
+                while (i + 8 <= count)
+                {
+                    float ahead[8];
+                    double next = pos;
+#pragma GCC unroll 8
+                    for (int k = 0; k < 8; ++k)
+                    {
+                        ahead[k] = static_cast<float>(next);
+                        next += inc;
+                    }
+                    if (!(next < spanEnd))
+                        break;
+                    mix.addEight(i, ahead);
+                    pos = next;
+                    i += 8;
+                }
+                mix.endSpan(pos);
+                if (i + 8 > count)
+                    break;
+            }
+            // Eight frames frame by frame, none of them reaching the loop end or the end frame.
             double next = pos;
 #pragma GCC unroll 8
             for (int k = 0; k < 8; ++k)
-            {
-                ahead[k] = next;
                 next += inc;
-            }
             if (!(next < limit))
                 break;
-            // A mix that can take the eight frames and their moves at once (the streamed voice's
-            // inside a chunk) spares the per-frame bookkeeping; it says whether it took them.
-            bool taken = false;
-            if constexpr (requires { mix.addSteadyEight(i, ahead, next); })
-                taken = mix.addSteadyEight(i, ahead, next);
-            if (!taken)
-            {
+            double at = pos;
 #pragma GCC unroll 8
-                for (int k = 0; k < 8; ++k)
-                {
-                    mix.addHeld(i + k, ahead[k]);
-                    moved(inc);
-                }
+            for (int k = 0; k < 8; ++k)
+            {
+                mix.addHeld(i + k, at);
+                moved(inc);
+                at += inc;
             }
             pos = next;
             i += 8;

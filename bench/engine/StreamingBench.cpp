@@ -184,19 +184,21 @@ double renderOffline(MInstrument& instrument, int seconds, int blockFrames)
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - begun).count();
 }
 
-// CPU seconds of the whole process so far, every thread's (the streaming thread's reads too).
-double processCpuSeconds()
+// CPU seconds so far of the whole process, every thread's (the streaming thread's reads too), or
+// of the calling thread alone.
+double cpuSeconds(int who)
 {
     rusage usage{};
-    ::getrusage(RUSAGE_SELF, &usage);
+    ::getrusage(who, &usage);
     const auto seconds = [](const timeval& t) { return static_cast<double>(t.tv_sec) + t.tv_usec * 1e-6; };
     return seconds(usage.ru_utime) + seconds(usage.ru_stime);
 }
 
 struct OfflineRun
 {
-    double seconds = 0.0;    // wall clock
-    double cpuSeconds = 0.0; // the whole process's
+    double seconds = 0.0;          // wall clock
+    double cpuSeconds = 0.0;       // the whole process's
+    double renderCpuSeconds = 0.0; // the rendering thread's
     std::uint64_t underruns = 0;
 };
 
@@ -208,9 +210,11 @@ OfflineRun runOffline(benchmark::State& state, bool streamed, bool nonRealtime, 
     instrument->setNonRealtime(nonRealtime);
     state.ResumeTiming();
     OfflineRun run;
-    const double cpuBefore = processCpuSeconds();
+    const double cpuBefore = cpuSeconds(RUSAGE_SELF);
+    const double renderCpuBefore = cpuSeconds(RUSAGE_THREAD);
     run.seconds = renderOffline(*instrument, seconds, blockFrames);
-    run.cpuSeconds = processCpuSeconds() - cpuBefore;
+    run.renderCpuSeconds = cpuSeconds(RUSAGE_THREAD) - renderCpuBefore;
+    run.cpuSeconds = cpuSeconds(RUSAGE_SELF) - cpuBefore;
     state.PauseTiming();
     if (instrument->getNumActiveVoices() != offlineVoices)
         state.SkipWithError("not every voice sounds");
@@ -249,6 +253,7 @@ void BM_Offline64VoicesProcessCpu(benchmark::State& state)
     constexpr int seconds = 20;
     constexpr double voiceFrames = static_cast<double>(offlineVoices) * seconds * 44100;
     double cpu[2] = {0.0, 0.0};
+    double renderCpu[2] = {0.0, 0.0};
     std::uint64_t totalUnderruns = 0;
     for (auto _ : state)
     {
@@ -256,6 +261,7 @@ void BM_Offline64VoicesProcessCpu(benchmark::State& state)
         {
             const OfflineRun run = runOffline(state, streamed, true, seconds, 64);
             cpu[streamed ? 1 : 0] += run.cpuSeconds;
+            renderCpu[streamed ? 1 : 0] += run.renderCpuSeconds;
             totalUnderruns += run.underruns;
         }
     }
@@ -263,6 +269,10 @@ void BM_Offline64VoicesProcessCpu(benchmark::State& state)
     state.counters["in_memory_ns_per_voice_frame"] = cpu[0] * 1e9 / (voiceFrames * runs);
     state.counters["streamed_ns_per_voice_frame"] = cpu[1] * 1e9 / (voiceFrames * runs);
     state.counters["streamed_over_in_memory"] = cpu[0] > 0.0 ? cpu[1] / cpu[0] : 0.0;
+    // The same for the rendering thread alone, and the streaming thread's share of the process.
+    state.counters["render_thread_streamed_over_in_memory"] =
+        renderCpu[0] > 0.0 ? renderCpu[1] / renderCpu[0] : 0.0;
+    state.counters["streaming_thread_share"] = cpu[1] > 0.0 ? (cpu[1] - renderCpu[1]) / cpu[1] : 0.0;
     state.counters["underruns"] = static_cast<double>(totalUnderruns) / runs;
 }
 BENCHMARK(BM_Offline64VoicesProcessCpu)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
