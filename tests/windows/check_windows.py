@@ -6,7 +6,8 @@
   render   the demo instrument rendered from the same notes by both matches within 1e-4 peak
   state    a state saved by either build restores in the other and saves again byte for byte
   editor   the Windows bundle's editor, opened by the render host under wine on a virtual X display,
-           shows the demo's player, and its snapshot agrees with the Linux build's
+           shows the demo's player and agrees with the Linux build's snapshot; its volume knob,
+           dragged by the system's pointer, turns the sound down as in the Linux build
 
 Both bundles find the demo instrument in their default library beside the bundle, which this
 script fills with the Linux build's demo generator. Each run starts without a stored library
@@ -14,6 +15,7 @@ folder: the Linux host gets a home folder of its own and the wine prefix's setti
 """
 import argparse
 import json
+import math
 import os
 import re
 import shutil
@@ -321,10 +323,16 @@ def read_png(path):
 PLAYER_SIZE = (593, 242)
 UNCOVERED = [(3, 3), (300, 12), (590, 110), (20, 100), (560, 60), (5, 175)]
 TITLE_PIXEL, TITLE_COLOUR = (25, 19), (210, 220, 232)
-KNOB_CENTRES = [(95, 143), (413, 144)]
+KNOB_CENTRES = [(95, 143), (497, 144)]  # attack and pan: the volume knob is turned below
 WHITE_KEY = (14, 232)
 BUTTON_FACE = (480, 90)
 NAME_PANEL = (150, 60, 300, 100)  # left, top, right, bottom: the instrument's and group's names
+# Pointer input: the volume knob dragged from 0 dB (five sixths of its travel) down by 150 of its
+# 250 pixels, about -21.6 dB, while one note is rendered after it.
+VOLUME_DRAG = "413,144,0,150"
+VOLUME_DRAG_DB = -21.6
+VOLUME_DRAG_TOLERANCE_DB = 3.0
+EDITOR_NOTE = ["--note", "60:100:0:1", "--seconds", "1", "--pairs", "1"]
 # Wine draws text with its own font rendering; the rest of the player is the same image.
 COLOUR_TOLERANCE = 4
 MEAN_DIFFERENCE_LIMIT = 2.0
@@ -369,23 +377,32 @@ def check_player(name, image):
         fail(f"the {name} editor does not show the demo's player:\n  " + "\n  ".join(problems))
 
 
-def snapshot(builds, side, name):
-    png = builds.work / name
+def rms(channel):
+    return math.sqrt(sum(s * s for s in channel) / len(channel))
+
+
+def editor_run(builds, side):
+    """The side's editor snapshot, taken after the volume knob's drag, and the RMS level of the note
+    rendered after it."""
+    png, wave = builds.work / f"{side}-editor.png", builds.work / f"{side}-editor.wav"
     png.unlink(missing_ok=True)
-    output = getattr(builds, side)(["--editor-png", str(png), "--preroll", PREROLL], display=True)
-    if not png.exists():
-        fail(f"the {side} render host wrote no editor snapshot:\n{output}")
-    return read_png(png)
+    wave.unlink(missing_ok=True)
+    output = getattr(builds, side)(["--editor-png", str(png), "--preroll", PREROLL, "--editor-drag", VOLUME_DRAG,
+                                    "--out", str(wave)] + EDITOR_NOTE, display=True)
+    if not png.exists() or not wave.exists():
+        fail(f"the {side} render host wrote no editor snapshot or render:\n{output}")
+    return read_png(png), rms(read_float_wave(wave)[0])
 
 
 def check_editor(builds):
     builds.fill_libraries()
     started = time.monotonic()
-    windows = snapshot(builds, "windows", "windows-editor.png")
+    windows, windows_level = editor_run(builds, "windows")
     seconds = time.monotonic() - started
     check_player("Windows", windows)
-    linux = snapshot(builds, "linux", "linux-editor.png")
+    linux, linux_level = editor_run(builds, "linux")
     check_player("Linux", linux)
+
     pixels = [(a, b) for row_a, row_b in zip(linux[2], windows[2]) for a, b in zip(row_a, row_b)]
     mean = sum(abs(x - y) for a, b in pixels for x, y in zip(a, b)) / (3 * len(pixels))
     differing = sum(1 for a, b in pixels if a != b)
@@ -393,6 +410,20 @@ def check_editor(builds):
           f"mean difference {mean:.3f} of 255, {differing} of {len(pixels)} pixels differ")
     if mean > MEAN_DIFFERENCE_LIMIT:
         fail(f"the Windows and Linux editor snapshots differ by {mean:.3f} on average")
+
+    untouched = builds.work / "untouched.wav"
+    builds.linux(["--preroll", PREROLL, "--out", str(untouched)] + EDITOR_NOTE)
+    reference = rms(read_float_wave(untouched)[0])
+    if reference < 0.01:
+        fail(f"the untouched note is nearly silent (RMS {reference})")
+    changes = {side: 20 * math.log10(max(level, 1e-9) / reference)
+               for side, level in (("Windows", windows_level), ("Linux", linux_level))}
+    print("the volume knob's drag changed the level by " +
+          ", ".join(f"{change:.1f} dB ({side})" for side, change in changes.items()))
+    for side, change in changes.items():
+        if abs(change - VOLUME_DRAG_DB) > VOLUME_DRAG_TOLERANCE_DB:
+            fail(f"the {side} editor's volume knob, dragged by the pointer, changed the level by {change:.1f} dB, "
+                 f"not about {VOLUME_DRAG_DB} dB")
 
 
 def main():
