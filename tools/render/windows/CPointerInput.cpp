@@ -19,7 +19,8 @@ class CSendInputPointer : public CPointerInput
 public:
     void moveTo(juce::Point<int> screen) override
     {
-        position = screen;
+        // SendInput counts the screen's physical pixels.
+        position = juce::Desktop::getInstance().getDisplays().logicalToPhysical(screen);
         send(MOUSEEVENTF_MOVE);
     }
 
