@@ -94,10 +94,10 @@ class Builds:
         environment.pop("DISPLAY", None)
         if not display:
             return run([self.wine, str(self.windows_render), str(self.windows_bundle)] + arguments, env=environment)
-        # Wine's windows appear on the display of the process that opened the first window of their
-        # desktop; a desktop of this run's own keeps them off the displayless one that other runs of
-        # the same wine server share. That desktop's explorer drops the program's exit status:
-        # callers judge by what it wrote.
+        # A wine desktop shows its windows through the display of the process that opened it: a
+        # desktop of this run's own keeps the editor off the displayless default desktop that the
+        # other checks' runs leave in the same wine server (where no window would open). Its
+        # explorer drops the program's exit status: callers judge by what the program wrote.
         desktop = f"/desktop=qrv-editor-{os.getpid()},{DESKTOP_SIZE}"
         program = "Z:" + str(self.windows_render).replace("/", "\\")
         return run([str(WITH_DISPLAY), "sh", "-c", 'QRV_WINE_DISPLAY="$DISPLAY" exec "$@"', "sh", self.wine,
