@@ -5,6 +5,9 @@
   info     the render host's --info of the Windows bundle (under wine) equals the Linux bundle's
   render   the demo instrument rendered from the same notes by both matches within 1e-4 peak
   state    a state saved by either build restores in the other and saves again byte for byte
+  editor   the Windows bundle's editor, opened by the render host under wine on a virtual X display,
+           shows the demo's player and agrees with the Linux build's snapshot; its volume knob,
+           dragged by the system's pointer, turns the sound down as in the Linux build
 
 Both bundles find the demo instrument in their default library beside the bundle, which this
 script fills with the Linux build's demo generator. Each run starts without a stored library
@@ -12,12 +15,15 @@ folder: the Linux host gets a home folder of its own and the wine prefix's setti
 """
 import argparse
 import json
+import math
 import os
 import re
 import shutil
 import struct
 import subprocess
 import sys
+import time
+import zlib
 from pathlib import Path
 
 # Windows' own DLLs that the plug-in may import (lower case); the runtime is linked statically.
@@ -29,6 +35,10 @@ WINDOWS_DLLS = {
 }
 ENTRY_POINTS = {"GetPluginFactory", "InitDll", "ExitDll"}
 PEAK_TOLERANCE = 1e-4
+# The virtual display's screen (with-display's) and wine's desktop on it.
+DESKTOP_SIZE = "1280x1024"
+# Starts an X server on a free display for one command (tests/support).
+WITH_DISPLAY = Path(__file__).resolve().parents[1] / "support/with-display"
 RATE = 48000
 BLOCK = 256
 # Long enough for a background load under wine to finish before the first note.
@@ -68,20 +78,30 @@ class Builds:
                 library.mkdir(parents=True, exist_ok=True)
                 run([str(self.make_demo), str(library), "--external"])
 
-    def linux(self, arguments):
+    def linux(self, arguments, display=False):
         home = self.work / "linux-home"
         shutil.rmtree(home, ignore_errors=True)
         home.mkdir(parents=True)
         environment = dict(os.environ, HOME=str(home))
-        return run([str(self.linux_render), str(self.linux_bundle)] + arguments, env=environment)
+        command = [str(self.linux_render), str(self.linux_bundle)] + arguments
+        return run([str(WITH_DISPLAY)] + command if display else command, env=environment)
 
-    def windows(self, arguments):
+    def windows(self, arguments, display=False):
         prefix = Path(os.environ.get("QRV_WINEPREFIX", Path.home() / ".cache/qrv-wine"))
         for settings in prefix.glob("drive_c/users/*/AppData/Roaming/Orvel Sampler Player"):
             shutil.rmtree(settings, ignore_errors=True)
         environment = dict(os.environ)
         environment.pop("DISPLAY", None)
-        return run([self.wine, str(self.windows_render), str(self.windows_bundle)] + arguments, env=environment)
+        if not display:
+            return run([self.wine, str(self.windows_render), str(self.windows_bundle)] + arguments, env=environment)
+        # A wine desktop shows its windows through the display of the process that opened it: a
+        # desktop of this run's own keeps the editor off the displayless default desktop that the
+        # other checks' runs leave in the same wine server (where no window would open). Its
+        # explorer drops the program's exit status: callers judge by what the program wrote.
+        desktop = f"/desktop=qrv-editor-{os.getpid()},{DESKTOP_SIZE}"
+        program = "Z:" + str(self.windows_render).replace("/", "\\")
+        return run([str(WITH_DISPLAY), "sh", "-c", 'QRV_WINE_DISPLAY="$DISPLAY" exec "$@"', "sh", self.wine,
+                    "explorer", desktop, program, str(self.windows_bundle)] + arguments, env=environment)
 
 
 def fail(message):
@@ -259,9 +279,156 @@ def check_state(builds):
     print(f"the state crossed both ways unchanged ({len(plugin_block(windows))} bytes)")
 
 
+def read_png(path):
+    """An 8-bit RGB or RGBA PNG file as (width, height, rows of (r, g, b) tuples)."""
+    data = path.read_bytes()
+    if data[:8] != b"\x89PNG\r\n\x1a\n":
+        fail(f"{path} is not a PNG file")
+    position, header, compressed = 8, None, b""
+    while position + 8 <= len(data):
+        size, kind = struct.unpack_from(">I4s", data, position)
+        payload = data[position + 8:position + 8 + size]
+        if kind == b"IHDR":
+            header = struct.unpack(">IIBBBBB", payload)
+        elif kind == b"IDAT":
+            compressed += payload
+        position += 12 + size
+    if header is None or header[2] != 8 or header[3] not in (2, 6) or header[6] != 0:
+        fail(f"{path}: expected an 8-bit RGB or RGBA image without interlacing")
+    width, height, channels = header[0], header[1], 3 if header[3] == 2 else 4
+    raw, stride = zlib.decompress(compressed), width * channels
+    rows, previous = [], bytearray(stride)
+    for y in range(height):
+        kind, line = raw[y * (stride + 1)], bytearray(raw[y * (stride + 1) + 1:(y + 1) * (stride + 1)])
+        for x in range(stride):
+            left = line[x - channels] if x >= channels else 0
+            up, corner = previous[x], previous[x - channels] if x >= channels else 0
+            if kind == 1:
+                line[x] = (line[x] + left) & 255
+            elif kind == 2:
+                line[x] = (line[x] + up) & 255
+            elif kind == 3:
+                line[x] = (line[x] + (left + up) // 2) & 255
+            elif kind == 4:
+                guess = left + up - corner
+                nearest = min((abs(guess - left), 0, left), (abs(guess - up), 1, up), (abs(guess - corner), 2, corner))
+                line[x] = (line[x] + nearest[2]) & 255
+        rows.append([tuple(line[x:x + 3]) for x in range(0, stride, channels)])
+        previous = line
+    return width, height, rows
+
+
+# The demo's player: its background image's size, and where the player shows what (the demo
+# instrument's background, drawn by TestDemoInstrument.cpp, under the default player layout).
+PLAYER_SIZE = (593, 242)
+UNCOVERED = [(3, 3), (300, 12), (590, 110), (20, 100), (560, 60), (5, 175)]
+TITLE_PIXEL, TITLE_COLOUR = (25, 19), (210, 220, 232)
+KNOB_CENTRES = [(95, 143), (497, 144)]  # attack and pan: the volume knob is turned below
+WHITE_KEY = (14, 232)
+BUTTON_FACE = (480, 90)
+NAME_PANEL = (150, 60, 300, 100)  # left, top, right, bottom: the instrument's and group's names
+# Pointer input: the volume knob dragged from 0 dB (five sixths of its travel) down by 150 of its
+# 250 pixels, about -21.6 dB, while one note is rendered after it.
+VOLUME_DRAG = "413,144,0,150"
+VOLUME_DRAG_DB = -21.6
+VOLUME_DRAG_TOLERANCE_DB = 3.0
+EDITOR_NOTE = ["--note", "60:100:0:1", "--seconds", "1", "--pairs", "1"]
+# Wine draws text with its own font rendering; the rest of the player is the same image.
+COLOUR_TOLERANCE = 4
+MEAN_DIFFERENCE_LIMIT = 2.0
+
+
+def background_colour(y):
+    """The demo background's vertical gradient at row y."""
+    t = y / PLAYER_SIZE[1]
+    return (int(44 - 26 * t), int(56 - 32 * t), int(76 - 42 * t))
+
+
+def near(a, b, tolerance=COLOUR_TOLERANCE):
+    return all(abs(x - y) <= tolerance for x, y in zip(a, b))
+
+
+def brightness(colour):
+    return max(colour) / 255
+
+
+def check_player(name, image):
+    width, height, rows = image
+    if (width, height) != PLAYER_SIZE:
+        fail(f"the {name} editor is {width} x {height}, not the player's {PLAYER_SIZE[0]} x {PLAYER_SIZE[1]}")
+    pixel = lambda point: rows[point[1]][point[0]]
+    problems = [f"background at {p}: {pixel(p)}, expected {background_colour(p[1])}"
+                for p in UNCOVERED if not near(pixel(p), background_colour(p[1]))]
+    if not near(pixel(TITLE_PIXEL), TITLE_COLOUR):
+        problems.append(f"title at {TITLE_PIXEL}: {pixel(TITLE_PIXEL)}, expected {TITLE_COLOUR}")
+    for centre in KNOB_CENTRES:
+        background = background_colour(centre[1])
+        if not all(c - b > 60 for c, b in zip(pixel(centre), background)):
+            problems.append(f"no knob face at {centre}: {pixel(centre)}")
+    if brightness(pixel(WHITE_KEY)) < 0.8:
+        problems.append(f"no white key at {WHITE_KEY}: {pixel(WHITE_KEY)}")
+    face = pixel(BUTTON_FACE)
+    if face[0] <= 2 * face[1]:
+        problems.append(f"the button at {BUTTON_FACE} is not red: {face}")
+    left, top, right, bottom = NAME_PANEL
+    if max(brightness(rows[y][x]) for y in range(top, bottom) for x in range(left, right)) < 0.6:
+        problems.append(f"no names drawn in the panel {NAME_PANEL}")
+    if problems:
+        fail(f"the {name} editor does not show the demo's player:\n  " + "\n  ".join(problems))
+
+
+def rms(channel):
+    return math.sqrt(sum(s * s for s in channel) / len(channel))
+
+
+def editor_run(builds, side):
+    """The side's editor snapshot, taken after the volume knob's drag, and the RMS level of the note
+    rendered after it."""
+    png, wave = builds.work / f"{side}-editor.png", builds.work / f"{side}-editor.wav"
+    png.unlink(missing_ok=True)
+    wave.unlink(missing_ok=True)
+    output = getattr(builds, side)(["--editor-png", str(png), "--preroll", PREROLL, "--editor-drag", VOLUME_DRAG,
+                                    "--out", str(wave)] + EDITOR_NOTE, display=True)
+    if not png.exists() or not wave.exists():
+        fail(f"the {side} render host wrote no editor snapshot or render:\n{output}")
+    return read_png(png), rms(read_float_wave(wave)[0])
+
+
+def check_editor(builds):
+    builds.fill_libraries()
+    started = time.monotonic()
+    windows, windows_level = editor_run(builds, "windows")
+    seconds = time.monotonic() - started
+    check_player("Windows", windows)
+    linux, linux_level = editor_run(builds, "linux")
+    check_player("Linux", linux)
+
+    pixels = [(a, b) for row_a, row_b in zip(linux[2], windows[2]) for a, b in zip(row_a, row_b)]
+    mean = sum(abs(x - y) for a, b in pixels for x, y in zip(a, b)) / (3 * len(pixels))
+    differing = sum(1 for a, b in pixels if a != b)
+    print(f"the Windows editor shows the player ({seconds:.1f} s under wine); against the Linux snapshot: "
+          f"mean difference {mean:.3f} of 255, {differing} of {len(pixels)} pixels differ")
+    if mean > MEAN_DIFFERENCE_LIMIT:
+        fail(f"the Windows and Linux editor snapshots differ by {mean:.3f} on average")
+
+    untouched = builds.work / "untouched.wav"
+    builds.linux(["--preroll", PREROLL, "--out", str(untouched)] + EDITOR_NOTE)
+    reference = rms(read_float_wave(untouched)[0])
+    if reference < 0.01:
+        fail(f"the untouched note is nearly silent (RMS {reference})")
+    changes = {side: 20 * math.log10(max(level, 1e-9) / reference)
+               for side, level in (("Windows", windows_level), ("Linux", linux_level))}
+    print("the volume knob's drag changed the level by " +
+          ", ".join(f"{change:.1f} dB ({side})" for side, change in changes.items()))
+    for side, change in changes.items():
+        if abs(change - VOLUME_DRAG_DB) > VOLUME_DRAG_TOLERANCE_DB:
+            fail(f"the {side} editor's volume knob, dragged by the pointer, changed the level by {change:.1f} dB, "
+                 f"not about {VOLUME_DRAG_DB} dB")
+
+
 def main():
     parser = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
-    parser.add_argument("check", choices=["imports", "info", "render", "state"])
+    parser.add_argument("check", choices=["imports", "info", "render", "state", "editor"])
     parser.add_argument("--linux-build", required=True)
     parser.add_argument("--windows-bundle", required=True)
     parser.add_argument("--windows-render", required=True)
@@ -270,7 +437,9 @@ def main():
     parser.add_argument("--work", required=True)
     args = parser.parse_args()
     builds = Builds(args)
-    {"imports": check_imports, "info": check_info, "render": check_render, "state": check_state}[args.check](builds)
+    checks = {"imports": check_imports, "info": check_info, "render": check_render, "state": check_state,
+              "editor": check_editor}
+    checks[args.check](builds)
 
 
 if __name__ == "__main__":

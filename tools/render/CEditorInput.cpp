@@ -1,8 +1,8 @@
+// --editor-click and --editor-drag: the gestures' texts, and the gestures played on the editor
+// through the window system's pointer.
 #include "CEditorInput.h"
 
-// After the framework's headers: Xlib's macros would break them.
-#include <X11/Xlib.h>
-#include <X11/extensions/XTest.h>
+#include "CPointerInput.h"
 
 namespace
 {
@@ -10,27 +10,28 @@ namespace
 constexpr int dragSteps = 12;
 // Message-loop time after each event, for the plug-in's own event handling to run.
 constexpr int settleMs = 40;
-constexpr unsigned int firstButton = 1;
 
 void runMessageLoop(int milliseconds)
 {
     juce::MessageManager::getInstance()->runDispatchLoopUntil(milliseconds);
 }
-
-void movePointer(Display* display, juce::Point<int> screen)
-{
-    XTestFakeMotionEvent(display, -1, screen.x, screen.y, CurrentTime);
-    XFlush(display);
-    runMessageLoop(settleMs);
-}
-
-void pressButton(Display* display, bool down)
-{
-    XTestFakeButtonEvent(display, firstButton, down ? True : False, CurrentTime);
-    XFlush(display);
-    runMessageLoop(settleMs);
-}
 } // namespace
+
+bool CEditorGesture::parse(const juce::String& text, bool drag, CEditorGesture& gesture)
+{
+    juce::StringArray fields;
+    fields.addTokens(text, ",", "");
+    if (fields.size() != (drag ? 4 : 2))
+        return false;
+    for (const auto& field : fields)
+        if (!field.trim().containsOnly("-0123456789") || field.trim().isEmpty())
+            return false;
+    gesture.from = {fields[0].getIntValue(), fields[1].getIntValue()};
+    gesture.to = gesture.from;
+    if (drag)
+        gesture.to += juce::Point<int>(fields[2].getIntValue(), fields[3].getIntValue());
+    return true;
+}
 
 juce::String CPerformEditorGestures(juce::Component& editor, const juce::Array<CEditorGesture>& gestures)
 {
@@ -38,26 +39,30 @@ juce::String CPerformEditorGestures(juce::Component& editor, const juce::Array<C
         return {};
     if (!editor.isShowing())
         return "the editor is not showing";
-    Display* display = XOpenDisplay(nullptr);
-    if (display == nullptr)
-        return "no X display for editor input";
-    int eventBase = 0, errorBase = 0, major = 0, minor = 0;
-    if (!XTestQueryExtension(display, &eventBase, &errorBase, &major, &minor))
-    {
-        XCloseDisplay(display);
-        return "the X server has no test extension for editor input";
-    }
+    juce::String error;
+    auto pointer = COpenPointerInput(error);
+    if (pointer == nullptr)
+        return error;
 
+    auto moveTo = [&](juce::Point<int> screen)
+    {
+        pointer->moveTo(screen);
+        runMessageLoop(settleMs);
+    };
+    auto press = [&](bool down)
+    {
+        pointer->pressFirstButton(down);
+        runMessageLoop(settleMs);
+    };
     const auto origin = editor.getScreenPosition();
     for (const auto& gesture : gestures)
     {
-        movePointer(display, origin + gesture.from);
-        pressButton(display, true);
+        moveTo(origin + gesture.from);
+        press(true);
         for (int step = 1; step <= dragSteps && gesture.to != gesture.from; ++step)
-            movePointer(display, origin + gesture.from + (gesture.to - gesture.from) * step / dragSteps);
-        pressButton(display, false);
+            moveTo(origin + gesture.from + (gesture.to - gesture.from) * step / dragSteps);
+        press(false);
     }
-    XCloseDisplay(display);
     // The editor's edits reach the engine at once; its refresh follows on the plug-in's timer.
     runMessageLoop(4 * settleMs);
     return {};

@@ -1,5 +1,5 @@
-// Real pointer input for the plug-in's editor: the X server's test extension moves the pointer and
-// presses its first button, so the plug-in receives the events as from a person at the screen.
+// Real pointer input for the plug-in's editor: the window system's pointer moves and presses its
+// first button (CPointerInput.h), so the plug-in receives the events as from a person at the screen.
 #pragma once
 
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -15,7 +15,7 @@ struct CEditorGesture
     static bool parse(const juce::String& text, bool drag, CEditorGesture& gesture);
 };
 
-// Performs the gestures in order on the editor, which must be showing on the X display, running
+// Performs the gestures in order on the editor, which must be showing on the desktop, running
 // the message loop between events so the plug-in handles each in turn. Returns an error text, or
 // empty.
 juce::String CPerformEditorGestures(juce::Component& editor, const juce::Array<CEditorGesture>& gestures);

@@ -1,7 +1,6 @@
 // --editor-png: opens the hosted plug-in's editor in a real window, lets it settle while the
-// plug-in keeps processing, and writes what the X server shows of it to a PNG file. The plug-in
-// draws into an X window of its own embedded in the host's, so the pixels are read back from the
-// server: the host's own component snapshot would show only its background.
+// plug-in keeps processing, and writes what the window system shows of it to a PNG file
+// (CScreenPixels.h says why the pixels come from there).
 #pragma once
 
 #include <functional>
