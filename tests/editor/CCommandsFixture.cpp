@@ -1,6 +1,7 @@
 #include "CCommandsFixture.h"
 
 #include "CQRVTestInstruments.h"
+#include "HostEditor.h"
 #include "MGroup.h"
 
 #include <filesystem>
@@ -93,7 +94,7 @@ void CCommandsFixture::closeEditor()
 {
     if (editor == nullptr)
         return;
-    CMessageThread::run([this] { delete editor; });
+    CMessageThread::run([this] { deleteEditorAsHostsDo(editor); });
     editor = nullptr;
 }
 

@@ -7,6 +7,7 @@
 #include "CPlayerGUI.h"
 #include "CQRV.h"
 #include "CQRVGUI.h"
+#include "HostEditor.h"
 #include "MGroup.h"
 #include "MVoice.h"
 #include "TestZones.h"
@@ -30,7 +31,7 @@ protected:
 
     void TearDown() override
     {
-        CMessageThread::run([this] { editor.reset(); });
+        CMessageThread::run([this] { deleteEditorAsHostsDo(editor); });
         processor.reset();
     }
 

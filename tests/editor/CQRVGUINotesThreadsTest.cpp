@@ -2,6 +2,7 @@
 // renders: the audio thread must never reach an editor or the keyboard state's listeners. Run
 // under ThreadSanitizer by scripts/test.
 #include "CEditorFixture.h"
+#include "HostEditor.h"
 
 #include <atomic>
 #include <thread>
@@ -46,7 +47,7 @@ TEST_F(CQRVGUINotesThreads, MirroringWhileEditorsComeAndGoIsSafe)
                 editor->getPlayer()->keyboardState.noteOn(1, 64, 0.5f);
                 editor->getPlayer()->keyboardState.noteOff(1, 64, 0.0f);
                 if (round % 3 == 2)
-                    editor.reset();
+                    deleteEditorAsHostsDo(editor);
             });
         juce::Thread::sleep(3);
     }

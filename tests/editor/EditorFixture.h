@@ -6,6 +6,7 @@
 #include "CQRV.h"
 #include "CQRVGUI.h"
 #include "CQRVTestInstruments.h"
+#include "HostEditor.h"
 #include "TestInstrumentWriter.h"
 #include "TestTempFolder.h"
 
@@ -69,7 +70,7 @@ protected:
 
     void closeEditor()
     {
-        CMessageThread::run([this] { delete processor->getActiveEditor(); });
+        CMessageThread::run([this] { deleteEditorAsHostsDo(processor->getActiveEditor()); });
     }
 
     template <typename Function> void onMessageThread(Function&& function) { CMessageThread::run(function); }

@@ -2,6 +2,7 @@
 // the keyboard, and menus that close after their editor or widget has gone.
 #include "CCommandsFixture.h"
 #include "CWindowDriver.h"
+#include "HostEditor.h"
 #include "MGroup.h"
 
 namespace
@@ -165,7 +166,7 @@ TEST_F(CQRVGUIMenus, AMenuStillOpenWhenTheEditorClosesDoesNothing)
         {
             editor->mouseDown(CWindowDriver::mouseEventOn(*labelHere(1), 1));
             ASSERT_NE(CWindowDriver::newestMenu(), nullptr);
-            delete editor;
+            deleteEditorAsHostsDo(editor);
             editor = nullptr;
             // The menu outlives the editor; picking from it must touch nothing that was freed.
             pressMenuKeys({down, down, enter});
