@@ -142,6 +142,25 @@ QRV_AVX2_INLINE void interpolateEight(const Sample* data, bool mono, const std::
     mixEight(right, _mm256_mul_ps(r, weights.level), weights.rightLow, weights.rightHigh);
 }
 
+// Asks for the frames that the voice's next batch will read, about as many as this one reads,
+// while this one is mixed: a voice's frames are read once, in order, and among many voices the
+// processor's own prefetching loses track of them.
+QRV_AVX2_INLINE void prefetchNextBatch(const MVoiceBatch& batch, const MSampleWindow& window)
+{
+    if (batch.count < 1)
+        return;
+    const auto last = static_cast<std::int64_t>(batch.position[batch.count - 1]) + batch.offset;
+    const std::int64_t span = last - (static_cast<std::int64_t>(batch.position[0]) + batch.offset);
+    if (last < 0 || span < 0 || static_cast<std::uint64_t>(last + span) >= window.frames)
+        return;
+    const std::size_t frameBytes = (window.mono ? 1 : 2) * (window.shorts != nullptr ? 2 : 4);
+    const char* data = window.shorts != nullptr ? reinterpret_cast<const char*>(window.shorts)
+                                                : reinterpret_cast<const char*>(window.floats);
+    const char* end = data + static_cast<std::size_t>(last + span) * frameBytes;
+    for (const char* line = data + static_cast<std::size_t>(last) * frameBytes; line <= end; line += 64)
+        _mm_prefetch(line, _MM_HINT_T0);
+}
+
 // One frame as the scalar loop mixes it: for the frames at the edges of the data and the last
 // frames of a batch.
 template <int Kind>
@@ -171,6 +190,7 @@ void WUDMixBatchAvx2(const MVoiceBatch& batch, const MSampleWindow& window, floa
                                                        : std::numeric_limits<std::int32_t>::max());
     const __m256i highestIndex = _mm256_set1_epi32(highest);
     const __m256i offset = _mm256_set1_epi32(batch.offset);
+    prefetchNextBatch(batch, window);
     int k = 0;
     for (; k + lanes <= batch.count; k += lanes)
     {

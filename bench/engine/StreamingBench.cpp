@@ -254,8 +254,8 @@ BENCHMARK(BM_Offline64StreamedVoices)->Unit(benchmark::kMillisecond)->Iterations
 // memory and streamed, per voice and output frame, from 8 shared files or 64 files of their own.
 // Target: streamed at most 1.2 times in memory. Every streamed voice reads its own chunks, which
 // the streaming thread copies from the page cache, where in-memory voices playing the same files
-// share their samples in the processor's caches: with 8 shared files the ratio is higher (1.3 to
-// 1.6 here). Offline, a late chunk is waited for, so the streamed render holds every frame.
+// share their samples in the processor's caches: with 8 shared files the ratio is higher (1.2 to
+// 1.35 here). Offline, a late chunk is waited for, so the streamed render holds every frame.
 void BM_Offline64VoicesProcessCpu(benchmark::State& state)
 {
     constexpr int seconds = 20;
