@@ -100,22 +100,11 @@ public:
     QRV_ALWAYS_INLINE void add(int i, double pos, float level, double gainLeft, double gainRight)
     {
         if (append(i, pos))
-        {
-            const int k = batch.count - 1;
-            batch.level[k] = level;
-            batch.gainLeft[k] = gainLeft;
-            batch.gainRight[k] = gainRight;
-            return;
-        }
-        mixNow(i, pos, level, gainLeft, gainRight);
+            batch.setWeights(batch.count - 1, level, gainLeft, gainRight);
+        else
+            mixNow(i, pos, level, gainLeft, gainRight);
     }
-    void hold(float level, double gainLeft, double gainRight)
-    {
-        batch.held = true;
-        batch.level[0] = level;
-        batch.gainLeft[0] = gainLeft;
-        batch.gainRight[0] = gainRight;
-    }
+    void hold(float level, double gainLeft, double gainRight) { batch.hold(level, gainLeft, gainRight); }
     QRV_ALWAYS_INLINE void addHeld(int i, double pos)
     {
         if (!append(i, pos))

@@ -30,6 +30,20 @@ struct MVoiceBatch
     alignas(32) float level[capacity];
     alignas(32) double gainLeft[capacity];
     alignas(32) double gainRight[capacity];
+
+    // The envelope level and output gains of frame k.
+    void setWeights(int k, float frameLevel, double frameGainLeft, double frameGainRight)
+    {
+        level[k] = frameLevel;
+        gainLeft[k] = frameGainLeft;
+        gainRight[k] = frameGainRight;
+    }
+    // One level and pair of gains for every frame of the batch.
+    void hold(float frameLevel, double frameGainLeft, double frameGainRight)
+    {
+        held = true;
+        setWeights(0, frameLevel, frameGainLeft, frameGainRight);
+    }
 };
 
 // One frame into the output, as every loop mixes it: the frame under the envelope level, then the

@@ -67,18 +67,10 @@ template <int Kind> struct MVoiceMixBatched
     {
         const int k = i - batch.first;
         batch.position[k] = static_cast<float>(position);
-        batch.level[k] = level;
-        batch.gainLeft[k] = gainLeft;
-        batch.gainRight[k] = gainRight;
+        batch.setWeights(k, level, gainLeft, gainRight);
     }
     // The level and gains of every frame added with addHeld.
-    void hold(float level, double gainLeft, double gainRight)
-    {
-        batch.held = true;
-        batch.level[0] = level;
-        batch.gainLeft[0] = gainLeft;
-        batch.gainRight[0] = gainRight;
-    }
+    void hold(float level, double gainLeft, double gainRight) { batch.hold(level, gainLeft, gainRight); }
     QRV_ALWAYS_INLINE void addHeld(int i, double position)
     {
         batch.position[i - batch.first] = static_cast<float>(position);
@@ -205,19 +197,21 @@ int MVoice::stepCourse(int from, int count, const MVoiceRun& run, Mix& mix, Move
                     break;
             }
             // Eight frames frame by frame, none of them reaching the loop end or the end frame.
+            double ahead[8];
             double next = pos;
 #pragma GCC unroll 8
             for (int k = 0; k < 8; ++k)
+            {
+                ahead[k] = next;
                 next += inc;
+            }
             if (!(next < limit))
                 break;
-            double at = pos;
 #pragma GCC unroll 8
             for (int k = 0; k < 8; ++k)
             {
-                mix.addHeld(i + k, at);
+                mix.addHeld(i + k, ahead[k]);
                 moved(inc);
-                at += inc;
             }
             pos = next;
             i += 8;
