@@ -1,5 +1,7 @@
 #include "MByteReader.h"
 
+#include "WUDFiles.h"
+
 #include <bit>
 #include <cstring>
 #include <sys/types.h>
@@ -40,12 +42,6 @@ bool MByteReader::seek(std::uint64_t newOffset)
 {
     if (newOffset > total)
         return false;
-    if (stream != nullptr)
-    {
-        // total came from ftello, so every offset up to it fits in off_t.
-        if (::fseeko(stream, static_cast<off_t>(newOffset), SEEK_SET) != 0)
-            return false;
-    }
     offset = newOffset;
     return true;
 }
@@ -68,10 +64,22 @@ std::size_t MByteReader::read(void* destination, std::size_t count)
     }
     else if (stream != nullptr)
     {
-        got = std::fread(destination, 1, wanted, stream);
+        got = readStream(destination, wanted);
     }
     offset += got;
     return got;
+}
+
+std::size_t MByteReader::readStream(void* destination, std::size_t count)
+{
+    const std::int64_t got = WUDReadAt(stream, destination, count, offset);
+    if (got >= 0)
+        return static_cast<std::size_t>(got);
+    // A stream over memory has no file to read at an offset: it reads where a seek puts it.
+    // total came from ftello, so every offset up to it fits in off_t.
+    if (::fseeko(stream, static_cast<off_t>(offset), SEEK_SET) != 0)
+        return 0;
+    return std::fread(destination, 1, count, stream);
 }
 
 bool MByteReader::readExact(void* destination, std::size_t count)

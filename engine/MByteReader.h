@@ -14,9 +14,9 @@ public:
     // An empty reader: every read fails.
     MByteReader() = default;
     // Reads the stream from its current position, bounded by the file's size now. The stream
-    // is not owned. Several readers (or other code) may share one stream: a reader assumes the
-    // stream stays where its own last seek or read left it, so whoever moved it in between
-    // calls seek before reading again. A stream whose size cannot be found gives an empty reader.
+    // is not owned. Several readers may share one stream: each reads at its own offset without
+    // moving the stream (a stream over memory, which cannot, is sought before every read). A
+    // stream whose size cannot be found gives an empty reader.
     explicit MByteReader(std::FILE* stream);
     // Reads a buffer that must outlive the reader.
     MByteReader(const void* data, std::size_t size);
@@ -27,8 +27,7 @@ public:
     // True when count elements of elementSize bytes remain, computed without overflow.
     bool fits(std::uint64_t count, std::uint64_t elementSize) const;
 
-    // Moves to an absolute offset; false, with the position unchanged, past the end. On a stream
-    // this always repositions the stream, which also puts it back where this reader expects it.
+    // Moves to an absolute offset; false, with the position unchanged, past the end.
     bool seek(std::uint64_t newOffset);
     // Moves forward; false, with the position unchanged, past the end.
     bool skip(std::uint64_t count);
@@ -48,6 +47,8 @@ public:
     bool readF32(float& value) { return readExact(&value, sizeof value); }
 
 private:
+    std::size_t readStream(void* destination, std::size_t count);
+
     std::FILE* stream = nullptr;
     const std::uint8_t* memory = nullptr;
     std::uint64_t total = 0;

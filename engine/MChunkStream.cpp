@@ -6,7 +6,6 @@
 
 #include <chrono>
 #include <cmath>
-#include <new>
 
 namespace
 {
@@ -15,36 +14,39 @@ constexpr float shortScale = 1.0f / 32768.0f;
 constexpr std::size_t bufferChannels = 2;
 } // namespace
 
-bool MChunkStream::allocate(std::int32_t frames, bool shortSamples)
+std::size_t MChunkStream::bufferBytes(std::int32_t frames, bool shortSamples)
+{
+    if (frames < 1)
+        return 0;
+    constexpr std::size_t cacheLine = 64;
+    const std::size_t sampleBytes = shortSamples ? sizeof(std::int16_t) : sizeof(float);
+    const std::size_t one = static_cast<std::size_t>(frames) * bufferChannels * sampleBytes;
+    return 2 * ((one + cacheLine - 1) / cacheLine * cacheLine);
+}
+
+bool MChunkStream::useBuffers(void* memory, std::int32_t frames, bool shortSamples)
 {
     zone = nullptr;
     for (int b = 0; b < 2; ++b)
     {
-        shortBuffers[b].reset();
-        floatBuffers[b].reset();
+        shortBuffers[b] = nullptr;
+        floatBuffers[b] = nullptr;
         wanted[b].store(noRequest, std::memory_order_relaxed);
         filled[b].store(noRequest, std::memory_order_relaxed);
         asked[b] = noRequest;
     }
     chunkFrames = 0;
     sixteenBit = shortSamples;
-    if (frames < 1)
+    if (memory == nullptr || frames < 1)
         return false;
-    const auto samples = static_cast<std::size_t>(frames) * bufferChannels;
+    auto* bytes = static_cast<std::byte*>(memory);
+    const std::size_t second = bufferBytes(frames, shortSamples) / 2;
     for (int b = 0; b < 2; ++b)
     {
-        // Zeroed here, on the thread that builds the pool: the pages are then in place before the
-        // streaming thread's first fill, which would otherwise pay for them while a note waits.
         if (sixteenBit)
-            shortBuffers[b].reset(new (std::nothrow) std::int16_t[samples]());
+            shortBuffers[b] = reinterpret_cast<std::int16_t*>(bytes + b * second);
         else
-            floatBuffers[b].reset(new (std::nothrow) float[samples]());
-        if (shortBuffers[b] == nullptr && floatBuffers[b] == nullptr)
-        {
-            shortBuffers[0].reset();
-            floatBuffers[0].reset();
-            return false;
-        }
+            floatBuffers[b] = reinterpret_cast<float*>(bytes + b * second);
     }
     chunkFrames = frames;
     return true;
@@ -144,8 +146,8 @@ const void* MChunkStream::chunkData(std::int64_t chunkIndex)
         // the buffer and will not touch it again until the next request.
         if (asked[b] != t || (filled[b].load(std::memory_order_acquire) != t && !waitForFill(b, t)))
             return nullptr;
-        data = sixteenBit ? static_cast<const void*>(shortBuffers[b].get())
-                          : static_cast<const void*>(floatBuffers[b].get());
+        data = sixteenBit ? static_cast<const void*>(shortBuffers[b])
+                          : static_cast<const void*>(floatBuffers[b]);
     }
     if (chunkIndex == chunk)
         current = data;
@@ -345,7 +347,7 @@ void MChunkStream::fill(int b, MZone* source, std::uint64_t startFrame, std::int
     }
     // The zone writes every frame of the chunk into the buffer as it is: nothing to clear first.
     if (sixteenBit)
-        source->readChunk(fileFrame, shortBuffers[b].get());
+        source->readChunk(fileFrame, shortBuffers[b]);
     else
-        source->readChunk(fileFrame, floatBuffers[b].get());
+        source->readChunk(fileFrame, floatBuffers[b]);
 }

@@ -15,8 +15,8 @@
 #include "WUDPlayPosition.h"
 
 #include <atomic>
+#include <cstddef>
 #include <cstdint>
-#include <memory>
 
 class MZone;
 
@@ -27,10 +27,15 @@ public:
     MChunkStream(const MChunkStream&) = delete;
     MChunkStream& operator=(const MChunkStream&) = delete;
 
-    // Room for two chunks of chunkFrames stereo frames, 16-bit or float, zero-filled. Run while no
-    // note streams (the pool is being built). False when chunkFrames < 1 or allocation fails; the
-    // stream then refuses every note.
-    bool allocate(std::int32_t chunkFrames, bool sixteenBit);
+    // Bytes of the two chunk buffers of chunkFrames stereo frames, 16-bit or float; 0 when
+    // chunkFrames < 1. Whole cache lines, so that the buffers of a pool laid end to end each
+    // start on one.
+    static std::size_t bufferBytes(std::int32_t chunkFrames, bool sixteenBit);
+    // Plays from two chunk buffers in memory of bufferBytes bytes, aligned for floats, that the
+    // owner keeps until it calls this again or destroys the stream (the voice pool's block). Run
+    // while no note streams (the pool is being built). False, with no buffers, when the memory is
+    // null or chunkFrames < 1: the stream then refuses every note.
+    bool useBuffers(void* memory, std::int32_t chunkFrames, bool sixteenBit);
     std::int32_t getChunkFrames() const { return chunkFrames; }
     bool isSixteenBit() const { return sixteenBit; }
 
@@ -115,8 +120,8 @@ private:
 
     std::int32_t chunkFrames = 0;
     bool sixteenBit = false;
-    std::unique_ptr<std::int16_t[]> shortBuffers[2];
-    std::unique_ptr<float[]> floatBuffers[2];
+    std::int16_t* shortBuffers[2] = {nullptr, nullptr};
+    float* floatBuffers[2] = {nullptr, nullptr};
 
     // Shared between the two threads.
     std::atomic<std::uint64_t> wanted[2] = {noRequest, noRequest};

@@ -11,9 +11,9 @@
 
 MDSVoice::MDSVoice(MInstrument& owner) : MVoice(owner) {}
 
-bool MDSVoice::allocateBuffers(std::int32_t chunkFrames, bool sixteenBit)
+bool MDSVoice::useBuffers(void* memory, std::int32_t chunkFrames, bool sixteenBit)
 {
-    return stream.allocate(chunkFrames, sixteenBit);
+    return stream.useBuffers(memory, chunkFrames, sixteenBit);
 }
 
 bool MDSVoice::start(MZone* newZone, std::uint8_t newKey, std::uint8_t velocity, std::uint8_t newChannel)

@@ -13,9 +13,10 @@ class MDSVoice : public MVoice
 public:
     explicit MDSVoice(MInstrument& owner);
 
-    // Two chunk buffers of chunkFrames stereo frames, 16-bit or float, zero-filled. False when
-    // they cannot be allocated: the voice then refuses streamed zones.
-    bool allocateBuffers(std::int32_t chunkFrames, bool sixteenBit);
+    // Plays streamed notes from two chunk buffers of chunkFrames stereo frames, 16-bit or float,
+    // in memory of MChunkStream::bufferBytes that the pool keeps. False when there is none: the
+    // voice then refuses streamed zones.
+    bool useBuffers(void* memory, std::int32_t chunkFrames, bool sixteenBit);
 
     // A fresh start also starts the stream: from the zone's first chunk, with the next two asked
     // for. A legato start leaves the stream alone.

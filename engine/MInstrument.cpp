@@ -166,6 +166,13 @@ void MInstrument::buildVoices()
         holdEngineValue(params.polyphony, params.polyphonyRequested, defaultPolyphony);
     const auto count = static_cast<std::size_t>(params.polyphony);
     streamingPool = params.diskStreaming != 0;
+    const bool sixteenBit = params.sixteenBitSamples != 0;
+    const std::size_t voiceBytes = MChunkStream::bufferBytes(params.chunkFrames, sixteenBit);
+    // One block for every voice's buffers: in place once, before any note, and on large pages
+    // where the system has them, which the mix reading 64 voices' chunks at once gains from.
+    // Without it, voices still play zones held in memory.
+    if (streamingPool && voiceBytes > 0)
+        chunkMemory.allocate(count * voiceBytes);
     try
     {
         voicePool.reserve(count);
@@ -174,8 +181,9 @@ void MInstrument::buildVoices()
             if (streamingPool)
             {
                 auto voice = std::make_unique<MDSVoice>(*this);
-                // A voice without buffers still plays zones held in memory.
-                voice->allocateBuffers(params.chunkFrames, params.sixteenBitSamples != 0);
+                voice->useBuffers(chunkMemory.data() != nullptr ? chunkMemory.data() + i * voiceBytes
+                                                                : nullptr,
+                                  params.chunkFrames, sixteenBit);
                 voicePool.push_back(std::move(voice));
             }
             else
@@ -205,6 +213,7 @@ void MInstrument::deleteVoicesLocked()
         voice->stop();
     }
     voicePool.clear();
+    chunkMemory.release();
 }
 
 MVoice* MInstrument::getVoice(int index) const

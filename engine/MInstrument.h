@@ -25,6 +25,7 @@
 #include "MLFO.h"
 #include "MMidiEvent.h"
 #include "MMutex.h"
+#include "MPageBlock.h"
 #include "WUDBiquad.h"
 #include "WUDInstrumentFile.h"
 #include "WUDRandom.h"
@@ -236,6 +237,9 @@ private:
     // outlives them.
     WUDFileHandle containerFile;
     std::vector<std::unique_ptr<MGroup>> groups;
+    // The chunk buffers of a streaming pool's voices, end to end in one block; declared before
+    // the pool so that it outlives the voices.
+    MPageBlock chunkMemory;
     // Pool order; never resized while a block renders (structureMutex).
     std::vector<std::unique_ptr<MVoice>> voicePool;
     std::vector<MMidiEvent> incomingEvents;

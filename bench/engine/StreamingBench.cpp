@@ -9,6 +9,7 @@
 #include "MDSVoice.h"
 #include "MGroup.h"
 #include "MInstrument.h"
+#include "MPageBlock.h"
 #include "MVoice.h"
 #include "MZone.h"
 #include "TestTempFolder.h"
@@ -113,8 +114,10 @@ void BM_StreamRefill(benchmark::State& state)
     instrument.params.sixteenBitSamples = 1;
     instrument.params.chunkFrames = chunk;
     MZone zone(&instrument, waveFile(0, 20.0), nullptr, 0);
+    MPageBlock memory;
     MChunkStream stream;
-    if (!zone.isLoaded() || !stream.allocate(chunk, true))
+    if (!zone.isLoaded() || !memory.allocate(MChunkStream::bufferBytes(chunk, true)) ||
+        !stream.useBuffers(memory.data(), chunk, true))
     {
         state.SkipWithError("cannot open the fixture");
         return;

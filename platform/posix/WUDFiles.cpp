@@ -3,6 +3,7 @@
 #include "WUDBitMix.h"
 
 #include <atomic>
+#include <cerrno>
 #include <chrono>
 #include <climits>
 #include <cstdlib>
@@ -39,6 +40,25 @@ std::FILE* WUDOpenFile(const std::string& path)
     if (stream == nullptr)
         ::close(fd);
     return stream;
+}
+
+std::int64_t WUDReadAt(std::FILE* stream, void* destination, std::size_t count, std::uint64_t offset)
+{
+    const int fd = stream != nullptr ? ::fileno(stream) : -1;
+    if (fd < 0)
+        return -1;
+    auto* bytes = static_cast<char*>(destination);
+    std::size_t done = 0;
+    while (done < count && offset + done <= static_cast<std::uint64_t>(LLONG_MAX))
+    {
+        const ssize_t got = ::pread(fd, bytes + done, count - done, static_cast<off_t>(offset + done));
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got <= 0)
+            break;
+        done += static_cast<std::size_t>(got);
+    }
+    return static_cast<std::int64_t>(done);
 }
 
 bool WUDIsFolder(const std::string& path)

@@ -3,6 +3,7 @@
 #include "WUDBitMix.h"
 #include "WUDWindows.h"
 
+#include <algorithm>
 #include <atomic>
 #include <climits>
 #include <ctime>
@@ -25,6 +26,31 @@ std::FILE* WUDOpenFile(const std::string& path)
         return nullptr;
     }
     return stream;
+}
+
+std::int64_t WUDReadAt(std::FILE* stream, void* destination, std::size_t count, std::uint64_t offset)
+{
+    const int descriptor = stream != nullptr ? ::_fileno(stream) : -1;
+    const auto handle =
+        descriptor >= 0 ? reinterpret_cast<HANDLE>(::_get_osfhandle(descriptor)) : INVALID_HANDLE_VALUE;
+    if (handle == INVALID_HANDLE_VALUE)
+        return -1;
+    auto* bytes = static_cast<char*>(destination);
+    std::size_t done = 0;
+    while (done < count)
+    {
+        // The offset rides in the OVERLAPPED record. This moves the handle's own file pointer,
+        // which no reader relies on: every read names its offset.
+        OVERLAPPED at{};
+        at.Offset = static_cast<DWORD>(offset + done);
+        at.OffsetHigh = static_cast<DWORD>((offset + done) >> 32);
+        const DWORD wanted = static_cast<DWORD>(std::min<std::size_t>(count - done, 1u << 30));
+        DWORD got = 0;
+        if (!::ReadFile(handle, bytes + done, wanted, &got, &at) || got == 0)
+            break;
+        done += got;
+    }
+    return static_cast<std::int64_t>(done);
 }
 
 bool WUDIsFolder(const std::string& path)

@@ -3,12 +3,15 @@
 #include "TestWaveWriter.h"
 
 #include <cstdint>
+#include <cstdio>
 #include <gtest/gtest.h>
+#include <utility>
 
 namespace
 {
-// Runs the same checks on a memory reader and on a file reader over the same bytes.
-template <typename Check> void onBoth(const TestBytes& bytes, Check check)
+// Runs the same checks on a memory reader, a file reader and a reader of a stream over memory
+// (which has no file to read at an offset) over the same bytes.
+template <typename Check> void onEach(const TestBytes& bytes, Check check)
 {
     MByteReader memory(bytes.data(), bytes.size());
     check(memory);
@@ -20,13 +23,19 @@ template <typename Check> void onBoth(const TestBytes& bytes, Check check)
     MByteReader stream(file);
     check(stream);
     std::fclose(file);
+    TestBytes copy = bytes;
+    std::FILE* overMemory = fmemopen(copy.data(), copy.size(), "rb");
+    ASSERT_NE(overMemory, nullptr);
+    MByteReader memoryStream(overMemory);
+    check(memoryStream);
+    std::fclose(overMemory);
 }
 } // namespace
 
 TEST(MByteReader, ReadsLittleEndianValuesAndNeverPastTheEnd)
 {
     const TestBytes bytes = {0x01, 0x02, 0x03, 0x04, 0x05, 0x06, 0x07};
-    onBoth(bytes,
+    onEach(bytes,
            [](MByteReader& reader)
            {
                EXPECT_EQ(reader.size(), 7u);
@@ -47,7 +56,7 @@ TEST(MByteReader, ReadsLittleEndianValuesAndNeverPastTheEnd)
 TEST(MByteReader, SeeksAndSkipsOnlyInsideTheInput)
 {
     const TestBytes bytes(100, 0xAB);
-    onBoth(bytes,
+    onEach(bytes,
            [](MByteReader& reader)
            {
                EXPECT_TRUE(reader.seek(100));
@@ -90,4 +99,27 @@ TEST(MByteReader, StartsAtTheStreamsPositionAndEmptyReadersReadNothing)
     EXPECT_FALSE(empty.readU8(value));
     MByteReader none(static_cast<std::FILE*>(nullptr));
     EXPECT_EQ(none.size(), 0u);
+}
+
+TEST(MByteReader, ReadersSharingAStreamEachReadAtTheirOwnOffset)
+{
+    TestTempFolder folder;
+    const auto path = folder.path("bytes.bin");
+    ASSERT_TRUE(writeTestFile(path, {1, 2, 3, 4, 5, 6}));
+    std::FILE* file = std::fopen(path.c_str(), "rb");
+    ASSERT_NE(file, nullptr);
+    MByteReader first(file);
+    MByteReader second(file);
+    ASSERT_TRUE(first.seek(1));
+    ASSERT_TRUE(second.seek(3));
+    std::uint8_t a = 0, b = 0;
+    for (const auto& [wantedA, wantedB] : {std::pair{2, 4}, std::pair{3, 5}})
+    {
+        ASSERT_TRUE(first.readU8(a));
+        ASSERT_TRUE(second.readU8(b));
+        EXPECT_EQ(a, wantedA);
+        EXPECT_EQ(b, wantedB);
+    }
+    EXPECT_EQ(std::ftell(file), 0) << "reading does not move the shared stream";
+    std::fclose(file);
 }

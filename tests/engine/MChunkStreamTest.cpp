@@ -8,10 +8,12 @@
 
 #include <atomic>
 #include <gtest/gtest.h>
+#include <list>
 #include <memory>
 #include <random>
 #include <string>
 #include <thread>
+#include <vector>
 
 namespace
 {
@@ -59,6 +61,13 @@ protected:
 
     std::string path(int channels) const { return folder.path(channels == 1 ? "mono.wav" : "stereo.wav"); }
 
+    // Buffers for a stream, as the voice pool gives them, kept as long as the fixture.
+    bool giveBuffers(MChunkStream& stream, std::int32_t chunk, bool sixteenBit)
+    {
+        auto& memory = buffers.emplace_back(MChunkStream::bufferBytes(chunk, sixteenBit) / sizeof(float));
+        return stream.useBuffers(memory.data(), chunk, sixteenBit);
+    }
+
     std::unique_ptr<MZone> zone(const Shape& s)
     {
         instrument.params.diskStreaming = 1;
@@ -77,6 +86,7 @@ protected:
 
     TestTempFolder folder;
     MInstrument instrument;
+    std::list<std::vector<float>> buffers;
 };
 
 // The left value heard at stream frame n: the sample from the start frame on, the loop unrolled,
@@ -112,7 +122,7 @@ TEST_F(MChunkStreamTest, EveryFrameAndInterpolationWindowFollowsTheSampleAcrossC
         SCOPED_TRACE(describe(s));
         const auto made = zone(s);
         MChunkStream stream;
-        ASSERT_TRUE(stream.allocate(s.chunk, s.sixteenBit));
+        ASSERT_TRUE(giveBuffers(stream, s.chunk, s.sixteenBit));
         ASSERT_TRUE(stream.begin(made.get()));
         EXPECT_EQ(stream.serve(), 2) << "a note start asks for both buffers";
         const std::int64_t frames = 8 * std::int64_t{s.chunk} + 7000;
@@ -139,7 +149,7 @@ TEST_F(MChunkStreamTest, FractionalStepsKeepTheFractionAndCrossChunksInOrder)
     const Shape s{2, false, 50};
     const auto made = zone(s);
     MChunkStream stream;
-    ASSERT_TRUE(stream.allocate(s.chunk, s.sixteenBit));
+    ASSERT_TRUE(giveBuffers(stream, s.chunk, s.sixteenBit));
     ASSERT_TRUE(stream.begin(made.get()));
     stream.serve();
     double position = 0.0;
@@ -161,7 +171,7 @@ TEST_F(MChunkStreamTest, AnUnderrunPlaysSilenceThenTheStreamResumesInOrder)
     const Shape s{2, true, 64};
     const auto made = zone(s);
     MChunkStream stream;
-    ASSERT_TRUE(stream.allocate(s.chunk, s.sixteenBit));
+    ASSERT_TRUE(giveBuffers(stream, s.chunk, s.sixteenBit));
     ASSERT_TRUE(stream.begin(made.get()));
     // Nothing served: the preload plays, then chunks 1 and 2 are silent, each counted once.
     for (std::int64_t n = 0; n < 3 * s.chunk; ++n)
@@ -191,7 +201,7 @@ TEST_F(MChunkStreamTest, AChunkFilledPartWayThroughAnUnderrunPlaysFromThere)
     const Shape s{1, true, 64};
     const auto made = zone(s);
     MChunkStream stream;
-    ASSERT_TRUE(stream.allocate(s.chunk, s.sixteenBit));
+    ASSERT_TRUE(giveBuffers(stream, s.chunk, s.sixteenBit));
     ASSERT_TRUE(stream.begin(made.get()));
     stream.advance(static_cast<double>(s.chunk + 10));
     float left = 0, right = 0;
@@ -210,7 +220,7 @@ TEST_F(MChunkStreamTest, ANewNoteDropsTheRequestsOfTheOldOne)
     const auto a = zone(first);
     const auto b = zone(second);
     MChunkStream stream;
-    ASSERT_TRUE(stream.allocate(64, true));
+    ASSERT_TRUE(giveBuffers(stream, 64, true));
     ASSERT_TRUE(stream.begin(a.get()));
     stream.advance(200.0); // chunk 3 of the first note asked for, never served
     ASSERT_TRUE(stream.begin(b.get()));
@@ -235,16 +245,18 @@ TEST_F(MChunkStreamTest, RefusesZonesItCannotStream)
     const auto made = zone(Shape{2, true, 64});
     MChunkStream unallocated;
     EXPECT_FALSE(unallocated.begin(made.get()));
+    EXPECT_FALSE(unallocated.useBuffers(nullptr, 64, true));
+    EXPECT_FALSE(unallocated.begin(made.get()));
     MChunkStream other;
-    ASSERT_TRUE(other.allocate(65, true));
+    ASSERT_TRUE(giveBuffers(other, 65, true));
     EXPECT_FALSE(other.begin(made.get())) << "chunks of another size would overrun the buffers";
     EXPECT_FALSE(other.begin(nullptr));
-    EXPECT_FALSE(other.allocate(0, true));
+    EXPECT_FALSE(giveBuffers(other, 0, true));
     instrument.params.diskStreaming = 0;
     MZone whole(&instrument, path(2), nullptr, 0);
     ASSERT_TRUE(whole.isLoaded());
     MChunkStream stream;
-    ASSERT_TRUE(stream.allocate(64, true));
+    ASSERT_TRUE(giveBuffers(stream, 64, true));
     EXPECT_FALSE(stream.begin(&whole)) << "a zone held whole has no first chunk to start from";
 }
 
@@ -270,7 +282,7 @@ TEST_F(MChunkStreamThreads, PlaysAgainstTheStreamingThreadWithoutStaleFrames)
     for (int i = 0; i < 3; ++i)
         zones[i] = zone(notes[i]);
     MChunkStream stream;
-    ASSERT_TRUE(stream.allocate(16, true));
+    ASSERT_TRUE(giveBuffers(stream, 16, true));
     StreamClient client;
     client.stream = &stream;
     WUDStartEngine();
