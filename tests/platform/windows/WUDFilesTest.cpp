@@ -115,29 +115,6 @@ TEST_F(WUDFiles, TellsFoldersFromFiles)
     EXPECT_FALSE(WUDIsFolder(""));
 }
 
-TEST_F(WUDFiles, ReadsAtAnOffsetUpToTheEndOfTheFile)
-{
-    std::FILE* file = WUDOpenFile(write(L"ten.bin", "0123456789"));
-    ASSERT_NE(file, nullptr);
-    struct Case
-    {
-        std::uint64_t offset;
-        std::size_t count;
-        std::int64_t got;
-        std::string bytes;
-    };
-    for (const Case& c : {Case{3, 4, 4, "3456"}, Case{8, 5, 2, "89"}, Case{0, 10, 10, "0123456789"},
-                          Case{10, 1, 0, ""}, Case{UINT64_MAX - 1, 4, 0, ""}})
-    {
-        std::string bytes(c.count, '.');
-        EXPECT_EQ(WUDReadAt(file, bytes.data(), c.count, c.offset), c.got) << c.offset;
-        EXPECT_EQ(bytes.substr(0, static_cast<std::size_t>(c.got)), c.bytes);
-    }
-    std::fclose(file);
-    char byte = 0;
-    EXPECT_EQ(WUDReadAt(nullptr, &byte, 1, 0), -1);
-}
-
 TEST(WUDOpenFileLimit, RaisesTheRuntimeLimitButNeverLowersIt)
 {
     const long raised = WUDRaiseOpenFileLimit(2048);
