@@ -238,9 +238,10 @@ void MVoice::renderRunWith(float* outLeft, float* outRight, int count, const MVo
             break;
         if (i == end)
             continue; // a full batch: on to the next
-        // One sample on the reference path, then back to the run.
+        // One sample on the reference path, then back to the run. The course may have ended in
+        // a stop that started a pending note in another zone, so the window is read afresh.
         float frameLeft = 0.0f, frameRight = 0.0f;
-        window.interpolate<Kind>(static_cast<float>(position), frameLeft, frameRight);
+        zone->getWindow().interpolate<Kind>(static_cast<float>(position), frameLeft, frameRight);
         float left, right;
         finishFrame(frameLeft, frameRight, left, right, run.bendRatio[i], run.bendMoving[i] != 0,
                     run.lfoValue[i]);

@@ -313,6 +313,24 @@ TEST_P(MVoiceTest, TakeOverDefersTheNewNoteUntilTheFadeEndsAndASecondOneStartsTh
     EXPECT_FALSE(voice->isTakeOverPending());
 }
 
+TEST_P(MVoiceTest, APendingNoteThatStartsAtTheEndFramePlaysItsOwnZoneFromItsFirstFrame)
+{
+    instrument.params.polyphony = 1;
+    instrument.buildVoices();
+    addConstantZone(0.25f, 100, nullptr, [](MZoneParams& p) { p.keyHigh = 60; });
+    addConstantZone(0.75f, 100000, nullptr, [](MZoneParams& p) { p.keyLow = p.keyHigh = 62; });
+    noteOn(60);
+    render(80);
+    testClockMs += 10.0;
+    // The fade would take about 44 samples; the first note's 100 frames end 20 samples in.
+    noteOn(62);
+    const auto out = render(60);
+    ASSERT_EQ(activeVoices().size(), 1u);
+    EXPECT_EQ(activeVoices()[0]->getKey(), 62);
+    EXPECT_NEAR(out[0][20], 0.75f, 1e-3f) << "the new note's first frame, from the new note's zone";
+    EXPECT_NEAR(out[0][21], 0.75f, 1e-3f);
+}
+
 TEST_P(MVoiceTest, ANoteWhosePitchIsNotFiniteNeverStarts)
 {
     addConstantZone(0.5f);
