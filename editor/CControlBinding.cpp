@@ -2,6 +2,7 @@
 
 #include "CQRV.h"
 #include "MGroup.h"
+#include "MMidiEvent.h"
 
 #include <cmath>
 
@@ -41,9 +42,7 @@ enum GroupId
 // Knobs and faders on ids 200 to 399 stand for controller id - 200; MIDI has controllers 0 to 127.
 constexpr int firstControllerId = 200;
 constexpr int lastControllerId = 399;
-constexpr int highestController = 127;
 constexpr int maxDataByte = 127;
-constexpr int controllerStatus = 0xb0;
 
 // Levels in dB: instrument and group gain, velocity range and velocity offset.
 constexpr float gainLow = -30.0f, gainHigh = 6.0f;
@@ -385,12 +384,10 @@ bool CControlBinding::sendController(int id, double x)
 {
     if (id < firstControllerId || id > lastControllerId)
         return false;
-    const int controller = id - firstControllerId;
-    const double value = std::round(x * maxDataByte);
-    // Numbers past MIDI's last controller, and values no data byte holds, would write past the
-    // engine's controller table or be refused by it: they are not sent.
-    if (controller <= highestController && value >= 0.0 && value <= maxDataByte)
-        instrument().addMidiEvent(controllerStatus, 0, controller, static_cast<int>(value), -1);
+    // The engine refuses numbers past MIDI's last controller and values no data byte holds; the
+    // caller has held x to where the product fits an int.
+    instrument().addMidiEvent(WUDMidiController, 0, id - firstControllerId,
+                              static_cast<int>(std::round(x * maxDataByte)), -1);
     return true;
 }
 

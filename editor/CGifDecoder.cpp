@@ -148,8 +148,8 @@ int interlacedRow(int n, int height)
 }
 
 // Decodes the LZW data into one palette index per pixel, in data order; stops at the end code,
-// at an invalid code or when every pixel is set.
-void decodeIndices(const GifImage& gif, std::vector<juce::uint8>& indices)
+// at an invalid code or when all the wanted pixels are set.
+void decodeIndices(const GifImage& gif, size_t wanted, std::vector<juce::uint8>& indices)
 {
     const int clearCode = 1 << gif.minimumCodeBits;
     const int endCode = clearCode + 1;
@@ -168,7 +168,6 @@ void decodeIndices(const GifImage& gif, std::vector<juce::uint8>& indices)
     int previous = -1;
     size_t bit = 0;
     const size_t totalBits = gif.codes.size() * 8;
-    const size_t wanted = indices.capacity();
 
     auto emit = [&](int code)
     {
@@ -246,9 +245,10 @@ juce::Image CGifDecoder::decode(const void* data, size_t size, juce::int64 maxim
         static_cast<juce::int64>(gif.width) * gif.height > maximumPixels)
         return {};
 
+    const size_t pixelCount = static_cast<size_t>(gif.width) * static_cast<size_t>(gif.height);
     std::vector<juce::uint8> indices;
-    indices.reserve(static_cast<size_t>(gif.width) * static_cast<size_t>(gif.height));
-    decodeIndices(gif, indices);
+    indices.reserve(pixelCount);
+    decodeIndices(gif, pixelCount, indices);
 
     // With alpha whatever the file says, so that pixels the data does not reach stay transparent.
     juce::Image image(juce::Image::ARGB, gif.width, gif.height, true);

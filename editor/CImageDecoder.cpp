@@ -2,6 +2,7 @@
 
 #include "CGifDecoder.h"
 #include "CJpegDecoder.h"
+#include "CLayoutValues.h"
 #include "CPngDecoder.h"
 
 #include <limits>
@@ -20,21 +21,6 @@ constexpr juce::uint8 base64Values[base64Span] = {
 bool isBase64Char(juce::juce_wchar c)
 {
     return c >= firstBase64Char && c < firstBase64Char + base64Span;
-}
-
-// The byte count before the ".", read as the framework reads it: blanks, an optional sign, then
-// digits up to the first other character. Saturates instead of overflowing.
-juce::int64 readCount(juce::String::CharPointerType text, juce::String::CharPointerType dot)
-{
-    while (text != dot && text.isWhitespace())
-        ++text;
-    bool negative = false;
-    if (text != dot && (*text == '-' || *text == '+'))
-        negative = text.getAndAdvance() == '-';
-    juce::int64 count = 0;
-    for (; text != dot && text.isDigit(); ++text)
-        count = juce::jmin(count * 10 + (*text - '0'), CImageDecoder::maximumEncodedBytes + 1);
-    return negative ? -count : count;
 }
 
 bool startsWith(const juce::uint8* bytes, size_t size, const char* magic)
@@ -103,7 +89,6 @@ bool readJpegDimensions(const juce::uint8* bytes, size_t size, int& width, int& 
     }
     return false;
 }
-
 } // namespace
 
 bool CImageDecoder::decodeBase64(const juce::String& text, juce::MemoryBlock& into)
@@ -114,7 +99,8 @@ bool CImageDecoder::decodeBase64(const juce::String& text, juce::MemoryBlock& in
         return false;
     auto chars = text.getCharPointer();
     const auto dot = chars + dotIndex;
-    const juce::int64 count = readCount(chars, dot);
+    // Read as the framework reads it: blanks, an optional sign, then digits, saturating.
+    const juce::int64 count = CLayoutValues::readInteger(text.substring(0, dotIndex));
 
     juce::int64 carriedBits = 0;
     for (auto c = dot + 1; !c.isEmpty(); ++c)

@@ -11,8 +11,6 @@
 
 namespace
 {
-constexpr int lowestKey = 0;
-constexpr int highestKey = 127;
 constexpr int defaultNote = 60;
 constexpr float lowestFontHeight = 0.1f;
 constexpr float highestFontHeight = 10000.0f;
@@ -80,11 +78,8 @@ void CPlayerGUI::applyRangeAttribute(juce::Component& widget, const juce::XmlEle
 
     if (auto* keyboard = dynamic_cast<CPlayerKeyboard*>(&widget))
     {
-        // The keyboard needs its lowest key not above its highest: a reversed range is swapped.
-        const int low = juce::jlimit(lowestKey, highestKey, juce::jmin(a, b));
-        const int high = juce::jlimit(lowestKey, highestKey, juce::jmax(a, b));
-        if (low != keyboard->getRangeStart() || high != keyboard->getRangeEnd())
-            keyboard->setAvailableRange(low, high);
+        // The keyboard holds the range to the keys and swaps a reversed one.
+        keyboard->setAvailableRange(a, b);
     }
     else if (auto* vu = dynamic_cast<RVUMeter*>(&widget))
     {
@@ -159,11 +154,7 @@ void CPlayerGUI::applyControlAttributes(juce::Component& widget, const juce::Xml
     }
     propertiesOf(widget).set("2", id);
     if (auto* keyboard = dynamic_cast<CPlayerKeyboard*>(&widget))
-    {
-        const int channel = juce::jlimit(1, 16, id);
-        if (channel != keyboard->getMidiChannel())
-            keyboard->setMidiChannel(channel);
-    }
+        keyboard->setMidiChannel(id);
 }
 
 void CPlayerGUI::applyFrameCountAttribute(juce::Component& widget, const juce::XmlElement& element)

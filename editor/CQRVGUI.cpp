@@ -33,7 +33,6 @@ CQRVGUI::CQRVGUI(CQRV& processor) : juce::AudioProcessorEditor(processor), audio
     // Cheap on purpose: the framework holds its editor lock while this runs, and the loading
     // thread takes that lock to reach the editor. The player is built on the first settle tick.
     setSize(defaultWidth, defaultHeight);
-    selfReference = this;
 
     playerGUI = std::make_unique<CPlayerGUI>(&audioProcessor.getInstrument(), this,
                                              audioProcessor.getMidiMirror().getKeyboardState());
@@ -232,9 +231,7 @@ void CQRVGUI::showOverlayNow()
 {
     if (!audioProcessor.isLoadingInstrument())
         return;
-    loadingComponent->setVisible(true);
-    addChildComponent(loadingComponent.get(), -1);
-    loadingComponent->setBounds(0, 0, getWidth(), getHeight());
+    loadingComponent->showOver(*this);
 }
 
 void CQRVGUI::hideLoadingOverlay()
@@ -250,15 +247,7 @@ bool CQRVGUI::isLoadingOverlayShowing() const
 
 void CQRVGUI::postLoadingProgress(float fraction)
 {
-    // Runs on the loading thread, and the editor may be gone by the time the call runs: the call
-    // holds a copy of the reference made on the message thread, which the editor's destruction
-    // clears there.
-    juce::MessageManager::callAsync(
-        [editor = selfReference, fraction]
-        {
-            if (editor != nullptr)
-                editor->loadingComponent->progress = fraction;
-        });
+    loadingComponent->progress = fraction;
 }
 
 void CQRVGUI::selectGroup(int index)

@@ -118,6 +118,9 @@ public:
     bool isLoadingOverlayShowing() const;
 
 private:
+    // The velocity of a note button's note, toggling or held.
+    static constexpr int noteButtonVelocity = 100;
+
     // Commands (CQRVGUICommands.cpp).
     void runCommand(juce::Button& button, int command);
     void switchGroups(juce::Button& button, int command);
@@ -149,8 +152,6 @@ private:
     std::unique_ptr<CPlayerGUI> playerGUI;
     std::unique_ptr<CLoadingComponent> loadingComponent;
     std::unique_ptr<juce::Component> noInstrumentsPanel;
-    // Made on the message thread, copied by calls queued from other threads.
-    juce::Component::SafePointer<CQRVGUI> selfReference;
     bool layoutWanted = false;
     bool refreshWanted = false;
     // Set while incoming MIDI lights the keyboard, whose listener then plays nothing.

@@ -15,6 +15,7 @@
 #include "CQRVPaths.h"
 #include "CQRVWebAddress.h"
 #include "MGroup.h"
+#include "MMidiEvent.h"
 #include "WUDFiles.h"
 
 namespace
@@ -36,9 +37,6 @@ enum Command
     groupActiveCommand = 102,
 };
 
-constexpr int noteOnStatus = 0x90;
-constexpr int noteOffStatus = 0x80;
-constexpr int noteButtonVelocity = 100;
 const char* const rememberedFolderKey = "load instrument";
 const char* const instrumentPattern = "*.wud";
 
@@ -111,9 +109,9 @@ void CQRVGUI::runCommand(juce::Button& button, int command)
         {
             const int note = static_cast<juce::uint8>(static_cast<int>(button.getProperties()["10"]));
             if (button.getToggleState())
-                instrument.addMidiEvent(noteOnStatus, 0, note, noteButtonVelocity, -1);
+                instrument.addMidiEvent(WUDMidiNoteOn, 0, note, noteButtonVelocity, -1);
             else
-                instrument.addMidiEvent(noteOffStatus, 0, note, 0, -1);
+                instrument.addMidiEvent(WUDMidiNoteOff, 0, note, 0, -1);
         }
         break;
     case websiteCommand:

@@ -9,6 +9,7 @@
 #include "CPlayerGUI.h"
 #include "CQRV.h"
 #include "CQRVGUI.h"
+#include "MMidiEvent.h"
 
 namespace
 {
@@ -20,11 +21,6 @@ const juce::String reflectingName("reflecting");
 constexpr int noteButtonId = 10;
 constexpr int pitchBendKnobId = 9;
 constexpr int firstControllerKnobId = 200;
-constexpr int noteOffStatus = 0x80;
-constexpr int noteOnStatus = 0x90;
-constexpr int controllerStatus = 0xb0;
-constexpr int pitchBendStatus = 0xe0;
-constexpr int noteButtonVelocity = 100;
 constexpr float velocityScale = 127.0f;
 constexpr double controllerScale = 127.0;
 constexpr float pitchBendScale = 16383.0f;
@@ -54,7 +50,7 @@ void CQRVGUI::handleNoteOn(juce::MidiKeyboardState*, int midiChannel, int midiNo
 {
     if (!juce::MessageManager::existsAndIsCurrentThread() || reflectingKeyboard)
         return;
-    audioProcessor.getInstrument().addMidiEvent(noteOnStatus, (midiChannel - 1) & 15, midiNoteNumber,
+    audioProcessor.getInstrument().addMidiEvent(WUDMidiNoteOn, (midiChannel - 1) & 15, midiNoteNumber,
                                                 static_cast<int>(velocity * velocityScale), -1);
 }
 
@@ -62,7 +58,8 @@ void CQRVGUI::handleNoteOff(juce::MidiKeyboardState*, int midiChannel, int midiN
 {
     if (!juce::MessageManager::existsAndIsCurrentThread() || reflectingKeyboard)
         return;
-    audioProcessor.getInstrument().addMidiEvent(noteOffStatus, (midiChannel - 1) & 15, midiNoteNumber, 0, -1);
+    audioProcessor.getInstrument().addMidiEvent(WUDMidiNoteOff, (midiChannel - 1) & 15, midiNoteNumber, 0,
+                                                -1);
 }
 
 void CQRVGUI::buttonStateChanged(juce::Button* button)
@@ -81,7 +78,7 @@ void CQRVGUI::playButtonNote(juce::Button& button, int note, bool on)
 {
     const auto message = on ? juce::MidiMessage::noteOn(1, note, static_cast<juce::uint8>(noteButtonVelocity))
                             : juce::MidiMessage::noteOff(1, note, static_cast<juce::uint8>(0));
-    audioProcessor.getInstrument().addMidiEvent(on ? noteOnStatus : noteOffStatus, 0, note,
+    audioProcessor.getInstrument().addMidiEvent(on ? WUDMidiNoteOn : WUDMidiNoteOff, 0, note,
                                                 on ? noteButtonVelocity : 0, -1);
     // Lights the key on the layout's keyboards; the keyboard listener queues the note once more.
     if (playerGUI != nullptr)
@@ -133,27 +130,27 @@ void CQRVGUI::reflectMidi(const juce::MidiMessage& message)
     const int data1 = size > 1 ? bytes[1] : 0;
     const int data2 = size > 2 ? bytes[2] : 0;
 
-    if (type == noteOnStatus || type == noteOffStatus)
+    if (type == WUDMidiNoteOn || type == WUDMidiNoteOff)
         for (auto* button : playerGUI->buttons)
         {
             if (CControlBinding::controlIdOf(*button) != noteButtonId || noteOf(*button) != data1)
                 continue;
             const auto name = button->getName();
             button->setName(reflectingName);
-            button->setState(type == noteOnStatus && data2 > 0 ? juce::Button::buttonDown
-                                                               : juce::Button::buttonNormal);
+            button->setState(type == WUDMidiNoteOn && data2 > 0 ? juce::Button::buttonDown
+                                                                : juce::Button::buttonNormal);
             button->setName(name);
         }
 
     for (auto* knob : playerGUI->knobs)
     {
         const int id = static_cast<int>(knob->getProperties()["2"]);
-        if (id >= firstControllerKnobId && type == controllerStatus)
+        if (id >= firstControllerKnobId && type == WUDMidiController)
         {
             if (id == data1 + firstControllerKnobId)
                 knob->setValue(data2 / controllerScale, juce::dontSendNotification);
         }
-        else if (type == pitchBendStatus && CControlBinding::controlIdOf(*knob) == pitchBendKnobId)
+        else if (type == WUDMidiPitchBend && CControlBinding::controlIdOf(*knob) == pitchBendKnobId)
             knob->setValue(static_cast<float>(data2 * 128 + data1) / pitchBendScale,
                            juce::dontSendNotification);
     }

@@ -9,7 +9,6 @@
 
 namespace
 {
-constexpr float shortScale = 1.0f / 32768.0f;
 // Samples per frame of a chunk buffer, whatever the zone's channel count.
 constexpr std::size_t bufferChannels = 2;
 } // namespace
@@ -182,19 +181,10 @@ bool MChunkStream::waitForFill(int b, std::uint64_t t)
 
 void MChunkStream::frameOf(const void* data, std::int64_t index, float& left, float& right) const
 {
-    const auto i = static_cast<std::size_t>(index);
     if (sixteenBit)
-    {
-        const auto* samples = static_cast<const std::int16_t*>(data);
-        left = static_cast<float>(samples[mono ? i : 2 * i]) * shortScale;
-        right = mono ? left : static_cast<float>(samples[2 * i + 1]) * shortScale;
-    }
+        windowOf<std::int16_t>(data).getFrame(index, left, right);
     else
-    {
-        const auto* samples = static_cast<const float*>(data);
-        left = samples[mono ? i : 2 * i];
-        right = mono ? left : samples[2 * i + 1];
-    }
+        windowOf<float>(data).getFrame(index, left, right);
 }
 
 bool MChunkStream::chunkFrame(std::int64_t chunkIndex, std::int64_t index, float& left, float& right)

@@ -12,11 +12,13 @@
 // renders offline does the audio thread wait for a late chunk (MInstrument::mayWaitForChunks).
 #pragma once
 
+#include "MSampleWindow.h"
 #include "WUDPlayPosition.h"
 
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
+#include <type_traits>
 
 class MZone;
 
@@ -62,6 +64,9 @@ public:
     // the zone's channel count) when it is there and the four frames around frame index of it
     // lie inside it, else null.
     const void* getWindow(std::int64_t index);
+    // Chunk data that getWindow gave, as the render loops read sample data; Sample is the
+    // stream's format (std::int16_t or float).
+    template <typename Sample> MSampleWindow windowOf(const void* data) const;
     // The frame of the current chunk that holds the position.
     std::int64_t getFrameIndex() const { return frame; }
     // The fraction of the position in the zone's frames, which the stream moves as the voice moves
@@ -159,6 +164,18 @@ inline const void* MChunkStream::getWindow(std::int64_t index)
     if (index >= 1 && index + 2 < chunkFrames) [[likely]]
         return current != nullptr ? current : chunkData(chunk);
     return nullptr;
+}
+
+template <typename Sample> MSampleWindow MChunkStream::windowOf(const void* data) const
+{
+    MSampleWindow window;
+    if constexpr (std::is_same_v<Sample, float>)
+        window.floats = static_cast<const float*>(data);
+    else
+        window.shorts = static_cast<const std::int16_t*>(data);
+    window.frames = static_cast<std::uint64_t>(chunkFrames);
+    window.mono = mono;
+    return window;
 }
 
 inline void MChunkStream::advance(double frames)

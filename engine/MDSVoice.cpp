@@ -7,7 +7,6 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
-#include <type_traits>
 
 MDSVoice::MDSVoice(MInstrument& owner) : MVoice(owner) {}
 
@@ -42,19 +41,6 @@ namespace
 {
 // Below this, a position and its frame fit 32 bits after single-precision rounding.
 constexpr double largestSteadyPosition = 1073741824.0;
-
-// A chunk's data as the render loops read sample data.
-template <typename Sample> MSampleWindow chunkWindow(const void* data, std::int32_t chunkFrames, bool mono)
-{
-    MSampleWindow window;
-    if constexpr (std::is_same_v<Sample, float>)
-        window.floats = static_cast<const float*>(data);
-    else
-        window.shorts = static_cast<const std::int16_t*>(data);
-    window.frames = static_cast<std::uint64_t>(chunkFrames);
-    window.mono = mono;
-    return window;
-}
 } // namespace
 
 template <int Kind, typename Sample>
@@ -74,8 +60,7 @@ QRV_ALWAYS_INLINE void MDSVoice::streamFrame(double pos, float& frameLeft, float
     }
     if (const void* data = stream.getWindow(index)) [[likely]]
     {
-        chunkWindow<Sample>(data, stream.getChunkFrames(), mono)
-            .template interpolateAt<Kind>(index, f, frameLeft, frameRight);
+        stream.template windowOf<Sample>(data).template interpolateAt<Kind>(index, f, frameLeft, frameRight);
         return;
     }
     // At a chunk's edges, or in a chunk not filled in time.
@@ -174,7 +159,7 @@ private:
             return;
         mixBatch();
         windowData = data;
-        window = chunkWindow<Sample>(data, voice.stream.getChunkFrames(), voice.mono);
+        window = voice.stream.template windowOf<Sample>(data);
         batch.first = i;
         batch.offset = offset;
     }

@@ -69,8 +69,9 @@ bool MVoice::start(MZone* newZone, std::uint8_t newKey, std::uint8_t velocity, s
         const float velocityDb =
             curve * static_cast<float>(span) + static_cast<float>(settings.velocityRangeDb);
         velocityGain = decibelsToGain(velocityDb);
-        gainLeft = static_cast<double>(newZone->panLeft) * newZone->zoneGain * velocityGain;
-        gainRight = static_cast<double>(newZone->panRight) * newZone->zoneGain * velocityGain;
+        // The run compares these with its own target exactly: one formula for both.
+        gainLeft = gainTarget(*newZone, newZone->panLeft);
+        gainRight = gainTarget(*newZone, newZone->panRight);
 
         const float tune = newZone->group != nullptr ? newZone->group->params.tune : 0.0f;
         float semitones = (tune * 100.0f + newZone->params.fineTune) / 100.0f;

@@ -232,7 +232,7 @@ void MZone::readFrameBeforeStart()
     {
         if (sixteenBit)
             for (int c = 0; c < 2; ++c)
-                frame[c] = static_cast<float>(shorts[c]) * (1.0f / 32768.0f);
+                frame[c] = static_cast<float>(shorts[c]) * MSampleWindow::shortScale;
         beforeStart[0] = frame[0];
         beforeStart[1] = mono ? frame[0] : frame[1];
     }

@@ -11,7 +11,7 @@ public:
 
     // Re-reads every control from the engine.
     virtual void refreshControls() = 0;
-    // Load progress from 0 to 1, posted from the loading thread.
+    // Load progress from 0 to 1, which the loading thread reported.
     virtual void postLoadingProgress(float fraction) = 0;
     virtual void setLoadingColour(juce::Colour colour) = 0;
     // Shows the loading overlay if the load still runs after the given time.

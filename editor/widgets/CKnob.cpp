@@ -1,6 +1,6 @@
 #include "CKnob.h"
 
-#include <cmath>
+#include <algorithm>
 
 namespace
 {
@@ -35,6 +35,8 @@ void CKnob::setImage(const juce::Image& strip)
     numFrames = (verticalStrip ? height : width) / side;
     frameWidth = frameHeight = side;
     setSize(frameWidth, frameHeight);
+    // A new strip of the same frame size leaves the size alone, which repaints nothing by itself.
+    repaint();
 }
 
 void CKnob::setFrameCount(int count)

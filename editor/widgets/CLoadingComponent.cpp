@@ -5,8 +5,9 @@ namespace
 const juce::Colour defaultBackground(0xffd3d3d3);
 constexpr float textContrast = 0.7f;
 constexpr float barContrast = 0.5f;
-// Layout: a 50-pixel spinner above a 50-pixel text and a 25-pixel bar, 10 pixels apart, the three
-// centred on the panel (125 = spinner, text and their gaps).
+// Layout: a 50-pixel spinner above a 50-pixel text and a 25-pixel bar, 10 pixels apart. The
+// spinner's top is where a stack of 125 pixels centred on the panel would start, which puts the
+// group a little above the middle.
 constexpr int spinnerSize = 50;
 constexpr int stackHeight = 125;
 constexpr int gap = 10;

@@ -5,6 +5,7 @@
 #include "CControlBinding.h"
 #include "CMessageThread.h"
 #include "CQRV.h"
+#include "CQRVTestParameters.h"
 #include "MGroup.h"
 
 #include <cstring>
@@ -54,11 +55,7 @@ protected:
 
     juce::RangedAudioParameter* hostParameter(const juce::String& id)
     {
-        for (auto* parameter : processor->getParameters())
-            if (auto* ranged = dynamic_cast<juce::RangedAudioParameter*>(parameter);
-                ranged && ranged->paramID == id)
-                return ranged;
-        return nullptr;
+        return findParameter(*processor, id);
     }
 
     static bool sameRecord(const void* a, const void* b, size_t size) { return std::memcmp(a, b, size) == 0; }

@@ -126,13 +126,6 @@ juce::Button* CCommandsFixture::button(const juce::var& id)
     return found;
 }
 
-juce::Label* CCommandsFixture::label(const juce::var& id)
-{
-    juce::Label* found = nullptr;
-    CMessageThread::run([&] { found = findWidget(editor->getPlayer()->labels, id); });
-    return found;
-}
-
 void CCommandsFixture::click(juce::Button& target)
 {
     CMessageThread::run([&target] { target.triggerClick(); });

@@ -34,9 +34,8 @@ protected:
     // Waits until no load or restore is queued or running and the message thread has caught up.
     bool waitUntilIdle(int timeoutMs = 10000);
 
-    // The first layout widget of its kind whose control id (property "2") equals the value.
+    // The first button whose control id (property "2") equals the value.
     juce::Button* button(const juce::var& id);
-    juce::Label* label(const juce::var& id);
     // Clicks as the user does: the click arrives on the message thread, which is then flushed.
     void click(juce::Button& target);
 

@@ -74,7 +74,7 @@ TEST_F(CControlBindingValues, InstrumentValuesFollowTheirFormulasBothWays)
         });
 }
 
-TEST_F(CControlBindingValues, GainAndVelocityOffsetRecomputeTheEngine)
+TEST_F(CControlBindingValues, GainAndPanRecomputeTheEngine)
 {
     CMessageThread::run(
         [&]

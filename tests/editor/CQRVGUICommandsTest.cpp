@@ -2,6 +2,7 @@
 // of these opens a window), each checked by its effect on the engine, the processor or the sound.
 #include "CCommandsFixture.h"
 #include "CLoadingComponent.h"
+#include "CQRVTestParameters.h"
 #include "CWebOpenerRecorder.h"
 #include "MGroup.h"
 
@@ -167,12 +168,15 @@ TEST_F(CQRVGUICommands, GroupSwitchesChangeTheRenderedSound)
     // refresh comes on a timer): click until a click leaves it off, which switches its groups off.
     auto* groupSwitch = button(102);
     ASSERT_NE(groupSwitch, nullptr);
-    for (bool on = true; on;)
+    bool on = true;
+    // A toggle leaves it off within two clicks; a few more allow for a refresh in between.
+    for (int clicks = 0; on && clicks < 4; ++clicks)
     {
         click(*groupSwitch);
         ASSERT_TRUE(waitUntilIdle());
         CMessageThread::run([&] { on = groupSwitch->getToggleState(); });
     }
+    ASSERT_FALSE(on);
     EXPECT_FALSE(instrument().isGroupActive(instrument().getGroup(1)));
     EXPECT_FALSE(instrument().isGroupActive(instrument().getGroup(2)));
     EXPECT_TRUE(instrument().isGroupActive(instrument().getGroup(0)));
@@ -195,15 +199,7 @@ TEST_F(CQRVGUICommands, TheReverbSwitchChangesTheSoundAndTellsTheHost)
     clickAndSettle(203);
     EXPECT_EQ(instrument().params.reverbEnable, 1);
     EXPECT_GT(tailAfterNote(), dry + 1.0e-4f);
-    auto* hostSwitch = dynamic_cast<juce::RangedAudioParameter*>(
-        [this]() -> juce::AudioProcessorParameter*
-        {
-            for (auto* parameter : processor->getParameters())
-                if (auto* ranged = dynamic_cast<juce::RangedAudioParameter*>(parameter);
-                    ranged && ranged->paramID == "203")
-                    return parameter;
-            return nullptr;
-        }());
+    auto* hostSwitch = findParameter(*processor, "203");
     ASSERT_NE(hostSwitch, nullptr);
     EXPECT_EQ(hostSwitch->getValue(), 1.0f);
 

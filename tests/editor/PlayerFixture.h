@@ -5,6 +5,7 @@
 #include "CMessageThread.h"
 #include "CPlayerGUI.h"
 #include "MInstrument.h"
+#include "TestPngWriter.h"
 
 #include <gtest/gtest.h>
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -71,18 +72,6 @@ inline std::string imageElement(const std::string& number, const juce::MemoryBlo
     return "<" + number + ">" + bytes.toBase64Encoding().toStdString() + "</" + number + ">";
 }
 
-inline juce::uint32 pngCrc(const juce::uint8* bytes, size_t size)
-{
-    juce::uint32 crc = 0xffffffffu;
-    for (size_t i = 0; i < size; ++i)
-    {
-        crc ^= bytes[i];
-        for (int bit = 0; bit < 8; ++bit)
-            crc = (crc >> 1) ^ (0xedb88320u & (0u - (crc & 1u)));
-    }
-    return crc ^ 0xffffffffu;
-}
-
 // A PNG file whose valid header chunk states width x height, 8-bit RGBA; its pixel data is
 // missing, so only a decoder that allocates before reading it can get into trouble.
 inline juce::MemoryBlock makePngHeader(juce::uint32 width, juce::uint32 height)
@@ -99,7 +88,7 @@ inline juce::MemoryBlock makePngHeader(juce::uint32 width, juce::uint32 height)
     chunk.write(format, sizeof format);
     stream.write(chunk.getData(), chunk.getDataSize());
     stream.writeIntBigEndian(
-        static_cast<int>(pngCrc(static_cast<const juce::uint8*>(chunk.getData()), chunk.getDataSize())));
+        static_cast<int>(testCrc32(static_cast<const std::uint8_t*>(chunk.getData()), chunk.getDataSize())));
     // Padding as a 7.8 KB file might carry it.
     for (int i = 0; i < 8000; ++i)
         stream.writeByte(0);

@@ -9,26 +9,6 @@ namespace
 constexpr std::size_t storedBlockLimit = 65535; // the most a stored deflate block holds
 constexpr std::uint32_t adlerModulus = 65521;
 
-std::uint32_t crc32(const std::uint8_t* data, std::size_t size, std::uint32_t crc = 0)
-{
-    static const std::array<std::uint32_t, 256> table = []
-    {
-        std::array<std::uint32_t, 256> made{};
-        for (std::uint32_t n = 0; n < 256; ++n)
-        {
-            std::uint32_t c = n;
-            for (int k = 0; k < 8; ++k)
-                c = (c & 1) != 0 ? 0xEDB88320u ^ (c >> 1) : c >> 1;
-            made[n] = c;
-        }
-        return made;
-    }();
-    crc = ~crc;
-    for (std::size_t i = 0; i < size; ++i)
-        crc = table[(crc ^ data[i]) & 0xFF] ^ (crc >> 8);
-    return ~crc;
-}
-
 std::uint32_t adler32(const TestBytes& data)
 {
     std::uint32_t a = 1, b = 0;
@@ -52,9 +32,29 @@ void putChunk(TestBytes& out, const std::string& type, const TestBytes& payload)
     const std::size_t typeAt = out.size();
     out.insert(out.end(), type.begin(), type.end());
     out.insert(out.end(), payload.begin(), payload.end());
-    putBig32(out, crc32(out.data() + typeAt, out.size() - typeAt));
+    putBig32(out, testCrc32(out.data() + typeAt, out.size() - typeAt));
 }
 } // namespace
+
+std::uint32_t testCrc32(const std::uint8_t* data, std::size_t size)
+{
+    static const std::array<std::uint32_t, 256> table = []
+    {
+        std::array<std::uint32_t, 256> made{};
+        for (std::uint32_t n = 0; n < 256; ++n)
+        {
+            std::uint32_t c = n;
+            for (int k = 0; k < 8; ++k)
+                c = (c & 1) != 0 ? 0xEDB88320u ^ (c >> 1) : c >> 1;
+            made[n] = c;
+        }
+        return made;
+    }();
+    std::uint32_t crc = ~std::uint32_t{0};
+    for (std::size_t i = 0; i < size; ++i)
+        crc = table[(crc ^ data[i]) & 0xFF] ^ (crc >> 8);
+    return ~crc;
+}
 
 void TestRgbImage::set(int x, int y, std::uint8_t red, std::uint8_t green, std::uint8_t blue)
 {

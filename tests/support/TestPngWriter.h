@@ -5,6 +5,7 @@
 
 #include "TestWaveWriter.h"
 
+#include <cstddef>
 #include <cstdint>
 
 struct TestRgbImage
@@ -15,6 +16,9 @@ struct TestRgbImage
 
     void set(int x, int y, std::uint8_t red, std::uint8_t green, std::uint8_t blue);
 };
+
+// The CRC-32 that PNG chunks carry.
+std::uint32_t testCrc32(const std::uint8_t* data, std::size_t size);
 
 // The PNG file of the image; empty for an image without pixels or with the wrong pixel count.
 TestBytes encodeTestPng(const TestRgbImage& image);

@@ -171,28 +171,23 @@ juce::String CRender(CLoadedPlugin& plugin, const CRenderOptions& options)
     juce::AudioBuffer<float> block(juce::jmax(instance.getTotalNumOutputChannels(), 1), options.blockSize);
     juce::MidiBuffer midi;
 
-    // Pre-roll: let a background load finish while the plug-in sees silent blocks and the message
-    // thread turns, as in a host that is playing.
-    const double prerollEnd = juce::Time::getMillisecondCounterHiRes() + options.preroll * 1000.0;
-    while (juce::Time::getMillisecondCounterHiRes() < prerollEnd)
+    // One turn of a host that is playing: a silent block, then the message thread runs.
+    auto turn = [&]
     {
         block.clear();
         midi.clear();
         instance.processBlock(block, midi);
         pumpMessages(10);
-    }
+    };
+    // Pre-roll: let a background load finish while the plug-in sees silent blocks.
+    const double prerollEnd = juce::Time::getMillisecondCounterHiRes() + options.preroll * 1000.0;
+    while (juce::Time::getMillisecondCounterHiRes() < prerollEnd)
+        turn();
 
     bool parametersApplied = options.paramsBeforePreroll;
     if (options.editorPng.isNotEmpty())
     {
         const auto png = juce::File::getCurrentWorkingDirectory().getChildFile(options.editorPng);
-        auto turn = [&]
-        {
-            block.clear();
-            midi.clear();
-            instance.processBlock(block, midi);
-            pumpMessages(10);
-        };
         // With the editor open, so that it shows the parameters' changes; then the pointer input.
         auto act = [&](juce::Component& editor)
         {

@@ -10,20 +10,6 @@
 namespace
 {
 const juce::Colour lit(0xff20c040);
-
-// A meter brought to rest at minDb - 1 by the driver's ticks.
-void bringToRest(RLevelMeter& meter)
-{
-    for (int tick = 0; tick < 1000 && meter.getLevel() >= meter.getMinDb(); ++tick)
-        meter.decay();
-}
-
-// The meter at a given level: at rest first, then raised.
-void showLevel(RLevelMeter& meter, float dB)
-{
-    bringToRest(meter);
-    meter.setLevel(dB);
-}
 } // namespace
 
 TEST(RLevelMeter, ANewMeterShowsFullScaleAndComesToRestAfter31Ticks)

@@ -12,13 +12,6 @@ int shownFrame(RVUMeter& meter)
     const auto image = snapshotOf(meter);
     return frameOfPixel(image.getPixelAt(image.getWidth() / 2, image.getHeight() / 2));
 }
-
-void showLevel(RVUMeter& meter, float dB)
-{
-    while (meter.getLevel() >= meter.getMinDb())
-        meter.decay();
-    meter.setLevel(dB);
-}
 } // namespace
 
 TEST(RVUMeter, ASquareFrameFilmstripGivesItsFramesAndAOneFrameMeter)

@@ -88,3 +88,15 @@ juce::MouseEvent mouseEventAt(juce::Component& component, juce::Point<float> pos
                             1.0f, 0.0f, 0.0f, 0.0f, 0.0f, &component, &component, now, pressedAt, now, clicks,
                             position != pressedAt);
 }
+
+void bringToRest(RLevelMeter& meter)
+{
+    for (int tick = 0; tick < 1000 && meter.getLevel() >= meter.getMinDb(); ++tick)
+        meter.decay();
+}
+
+void showLevel(RLevelMeter& meter, float dB)
+{
+    bringToRest(meter);
+    meter.setLevel(dB);
+}

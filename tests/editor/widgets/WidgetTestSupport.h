@@ -2,6 +2,8 @@
 // frame, snapshots of components, and mouse events aimed at a component.
 #pragma once
 
+#include "RLevelMeter.h"
+
 #include <juce_gui_basics/juce_gui_basics.h>
 
 // The colour of frame i: red and green carry the index, blue marks it as a frame colour.
@@ -19,6 +21,11 @@ juce::Image snapshotOf(juce::Component& component);
 int countOpaqueRows(const juce::Image& image);
 int countOpaqueColumns(const juce::Image& image);
 bool isFullyTransparent(const juce::Image& image);
+
+// A meter brought to rest below its minimum by the driver's ticks (at most 1000 of them).
+void bringToRest(RLevelMeter& meter);
+// The meter at a given level: at rest first, then raised.
+void showLevel(RLevelMeter& meter, float dB);
 
 // A mouse event at a position in the component's coordinates, pressed at another.
 juce::MouseEvent mouseEventAt(juce::Component& component, juce::Point<float> position,
