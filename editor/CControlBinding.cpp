@@ -540,7 +540,11 @@ void CControlBinding::refreshKnob(juce::Slider& knob) const
     const int id = controlIdOf(knob);
     if (id == glideTimeId || id == filterCutoffId)
         knob.setSkewFactor(skewedKnobFactor, false);
-    knob.setValue(getControlValue(getTargetGroup(CGroupMask::of(knob)), id), juce::dontSendNotification);
+    // A value that is not a number never equals itself: a slider given one would tell itself of
+    // the change for ever.
+    const double position = getControlValue(getTargetGroup(CGroupMask::of(knob)), id);
+    if (std::isfinite(position))
+        knob.setValue(position, juce::dontSendNotification);
     const double restore = getDefaultControlValue(id);
     knob.setDoubleClickReturnValue(restore >= 0.0, restore >= 0.0 ? restore : 0.0,
                                    juce::ModifierKeys::altModifier);
@@ -550,7 +554,10 @@ std::optional<float> CControlBinding::getFaderPosition(juce::Component& fader) c
 {
     if (isEngineBusy())
         return std::nullopt;
-    return static_cast<float>(getControlValue(getTargetGroup(CGroupMask::of(fader)), controlIdOf(fader)));
+    const double position = getControlValue(getTargetGroup(CGroupMask::of(fader)), controlIdOf(fader));
+    if (!std::isfinite(position))
+        return std::nullopt;
+    return static_cast<float>(position);
 }
 
 void CControlBinding::refreshComboBox(juce::ComboBox& box) const

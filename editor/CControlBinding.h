@@ -59,7 +59,7 @@ public:
     void positionChanged(juce::Component& knobOrFader, double position);
     void choiceChanged(juce::ComboBox& box);
     void refreshKnob(juce::Slider& knob) const;
-    // The position a fader shows, or nothing while the engine is busy.
+    // The position a fader shows, or nothing while the engine is busy or its value is no number.
     std::optional<float> getFaderPosition(juce::Component& fader) const;
     void refreshComboBox(juce::ComboBox& box) const;
     void refreshButton(juce::Button& button) const;

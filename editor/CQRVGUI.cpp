@@ -41,7 +41,7 @@ CQRVGUI::CQRVGUI(CQRV& processor) : juce::AudioProcessorEditor(processor), audio
     connectKeyboard();
 
     if (audioProcessor.getInstrumentPaths().isEmpty())
-        buildNoInstrumentsPanel();
+        showPanel("Cannot find any instruments.");
 
     loadingComponent = std::make_unique<CLoadingComponent>();
     if (audioProcessor.isLoadingInstrument())
@@ -67,16 +67,26 @@ CQRVGUI::~CQRVGUI()
     noInstrumentsPanel.reset();
 }
 
+void CQRVGUI::showPanel(const juce::String& text)
+{
+    if (noInstrumentsPanel == nullptr)
+        buildNoInstrumentsPanel();
+    panelLabel->setText(text, juce::dontSendNotification);
+    noInstrumentsPanel->setVisible(true);
+    playerGUI->setVisible(false);
+}
+
 void CQRVGUI::buildNoInstrumentsPanel()
 {
     noInstrumentsPanel = std::make_unique<juce::Component>();
     noInstrumentsPanel->setBounds(0, 0, getWidth(), getHeight());
 
-    auto* label = new juce::Label({}, "Cannot find any instruments.");
+    auto* label = new juce::Label();
     label->setJustificationType(juce::Justification::centred);
     label->setBounds(0, 0, getWidth(), getHeight() - panelButtonSpace);
     label->setVisible(true);
     noInstrumentsPanel->addChildComponent(label);
+    panelLabel = label;
 
     auto* button = new juce::TextButton("Choose folder...");
     button->setButtonText("Choose folder...");
@@ -90,9 +100,7 @@ void CQRVGUI::buildNoInstrumentsPanel()
     noInstrumentsPanel->addChildComponent(button);
     button->centreWithSize(panelButtonWidth, panelButtonHeight);
 
-    noInstrumentsPanel->setVisible(true);
     addChildComponent(noInstrumentsPanel.get());
-    playerGUI->setVisible(false);
 }
 
 void CQRVGUI::paint(juce::Graphics& g)
@@ -109,14 +117,25 @@ void CQRVGUI::settle()
 {
     if (!canReadInstrument())
         return;
+    // An editor opened during a load that ended before it could be told.
+    if (!audioProcessor.isLoadingInstrument())
+        hideLoadingOverlay();
     if (layoutWanted)
     {
         layoutWanted = false;
-        if (audioProcessor.getLoadedPath().isNotEmpty())
+        const auto loaded = audioProcessor.getLoadedPath();
+        if (loaded.isNotEmpty())
             applyInstrumentLayout();
-        // After a failed load, the instrument that last loaded, if any.
         if (!audioProcessor.didLoadSucceed())
-            audioProcessor.loadInstrument(-1, audioProcessor.getLoadedPath(), {}, false);
+        {
+            // After a failed load: say so, then ask again for the instrument that last loaded, if
+            // any.
+            if (loaded.isEmpty())
+                instrumentFailedToLoad(audioProcessor.getFailedPath());
+            else
+                audioProcessor.reportLoadFailure();
+            audioProcessor.loadInstrument(-1, loaded, {}, false);
+        }
     }
     if (refreshWanted)
     {
@@ -150,6 +169,13 @@ void CQRVGUI::updateControls()
 {
     if (playerGUI == nullptr)
         return;
+    if (!canReadInstrument())
+    {
+        // A load or restore is rebuilding the instrument: refresh once it has finished.
+        refreshWanted = true;
+        startTimer(settleTimerId, settleIntervalMs);
+        return;
+    }
     updateSliders();
     updateComboBoxes();
     updateButtons();
@@ -164,16 +190,8 @@ void CQRVGUI::refreshControls()
 
 void CQRVGUI::handleAsyncUpdate()
 {
-    if (playerGUI == nullptr || audioProcessor.isLoadingInstrument())
-        return;
-    if (!canReadInstrument())
-    {
-        // A restore is rebuilding the groups: refresh once it has finished.
-        refreshWanted = true;
-        startTimer(settleTimerId, settleIntervalMs);
-        return;
-    }
-    updateControls();
+    if (!audioProcessor.isLoadingInstrument())
+        updateControls();
 }
 
 void CQRVGUI::timerCallback(int timerId)
@@ -238,6 +256,13 @@ void CQRVGUI::hideLoadingOverlay()
 {
     loadingComponent->setVisible(false);
     stopTimer(loadingTimerId);
+}
+
+void CQRVGUI::instrumentFailedToLoad(const juce::String& path)
+{
+    // With an instrument loaded its player stays; with none, the panel says why nothing is there.
+    if (audioProcessor.getLoadedPath().isEmpty())
+        showPanel("Unable to load this instrument: " + path);
 }
 
 bool CQRVGUI::isLoadingOverlayShowing() const

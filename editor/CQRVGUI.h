@@ -88,6 +88,7 @@ public:
     void showLoadingOverlay(int delayMs) override;
     void hideLoadingOverlay() override;
     void applyInstrumentLayout() override;
+    void instrumentFailedToLoad(const juce::String& path) override;
 
     // Sets every widget from the engine without notification.
     void updateControls();
@@ -133,6 +134,8 @@ private:
     // False while a load or restore may be rebuilding the instrument: the editor then reads
     // nothing of it (groups, names, image, layout).
     bool canReadInstrument() const;
+    // The panel in place of the player, saying why there is none.
+    void showPanel(const juce::String& text);
     void buildNoInstrumentsPanel();
     void showOverlayNow();
     // The first build of the player, out of the constructor, which runs under the framework's
@@ -152,6 +155,7 @@ private:
     std::unique_ptr<CPlayerGUI> playerGUI;
     std::unique_ptr<CLoadingComponent> loadingComponent;
     std::unique_ptr<juce::Component> noInstrumentsPanel;
+    juce::Label* panelLabel = nullptr; // owned by the panel
     bool layoutWanted = false;
     bool refreshWanted = false;
     // Set while incoming MIDI lights the keyboard, whose listener then plays nothing.

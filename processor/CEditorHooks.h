@@ -19,4 +19,6 @@ public:
     virtual void hideLoadingOverlay() = 0;
     // Rebuilds the player for the instrument that just loaded.
     virtual void applyInstrumentLayout() = 0;
+    // The load of the file at path failed.
+    virtual void instrumentFailedToLoad(const juce::String& path) = 0;
 };

@@ -66,11 +66,17 @@ public:
     // True while a load or restore is queued or running: group records may be rebuilt meanwhile.
     bool hasPendingJobs() const { return jobsQueued.load() != jobsFinished.load(); }
     bool didLoadSucceed() const { return loadSucceeded.load(); }
+    // The path of the last load that failed.
+    juce::String getFailedPath() const { return failedPath.get(); }
+    // Message thread: tells the user that the last load failed, unless that was told already.
+    void reportLoadFailure();
     juce::String getLoadedPath() const { return loadedPath.get(); }
     // The library index of the last successful load; -1 after a scan and for a file from outside
     // the library (unlike getCurrentProgram, which hosts need to be an index they can show).
     int getLoadedProgram() const { return currentProgram.load(); }
     juce::String getRequestedPath() const { return requestedPath.get(); }
+    // A load job is queued or running: requestedPath is on its way.
+    bool isLoadPending() const { return jobsFinished.load() < lastLoadJob.load(); }
 
     // Engine callbacks.
     bool loadProgress(float fraction, const char* groupName, const char* sampleName) override;
@@ -100,9 +106,15 @@ private:
     static BusesProperties makeBuses();
     void addParameters();
     CEditorHooks* getEditorHooks();
-    void loadInstrumentJob(const juce::String& path, int index, const juce::MemoryBlock& state);
+    void loadInstrumentJob(const juce::String& path, int index, const juce::MemoryBlock& state,
+                           juce::uint64 job);
     void restoreState(const juce::MemoryBlock& rest);
     juce::uint64 noteJobQueued(const juce::String& path, const juce::MemoryBlock& rest);
+    // A job changes the instrument, with audio processing suspended, from startRebuild to
+    // finishRebuild; finishRebuild applies the rate and the host values that came meanwhile.
+    void startRebuild();
+    void finishRebuild(juce::uint64 job);
+    // Once the job has left everything in place (any thread): callers then see no pending job.
     void noteJobFinished(juce::uint64 job);
     void applyHeldHostValues();
     void dropHeldHostValues();
@@ -130,14 +142,17 @@ private:
     CSharedText requestedPath;
     std::atomic<bool> isLoading{false};
     std::atomic<bool> loadSucceeded{true};
+    CSharedText failedPath;
+    // The user has been told of the last failed load.
+    std::atomic<bool> failureShown{true};
     std::unique_ptr<juce::PropertiesFile> settings;
     CLookAndFeel lookAndFeel;
     CSharedText instrumentFolder;
     std::atomic<float> meterLevels[meterCount];
     CMidiMirror midiMirror;
 
-    // While a load or restore is queued or running, prepareToPlay only records the host's rate
-    // and reset does nothing: the job applies the rate once its instrument exists.
+    // While a job changes the instrument, prepareToPlay only records the host's rate: the job
+    // applies it once its instrument exists. While a load or restore is pending reset does nothing.
     std::atomic<double> hostSampleRate{44100.0};
     // Set first thing in the destructor: loads cancel, prompts answer empty, waits are released.
     std::atomic<bool> shuttingDown{false};
@@ -150,6 +165,8 @@ private:
     juce::MemoryBlock pendingRest;
     std::atomic<juce::uint64> jobsQueued{0};
     std::atomic<juce::uint64> jobsFinished{0};
+    // A job is changing the instrument: prepareToPlay leaves the rate to it.
+    bool rebuilding = false;
     // The newest queued load: while it has not finished, requestedPath is on its way.
     std::atomic<juce::uint64> lastLoadJob{0};
 

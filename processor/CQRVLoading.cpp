@@ -46,24 +46,34 @@ juce::uint64 CQRV::noteJobQueued(const juce::String& path, const juce::MemoryBlo
     return ++jobsQueued;
 }
 
+void CQRV::startRebuild()
+{
+    std::lock_guard<std::mutex> lock(requestLock);
+    rebuilding = true;
+}
+
+void CQRV::finishRebuild(juce::uint64 job)
+{
+    std::lock_guard<std::mutex> lock(requestLock);
+    // A rate the host set while the job ran, which prepareToPlay only recorded.
+    const auto rate = static_cast<float>(hostSampleRate.load());
+    if (instrument.getSampleRate() != rate)
+        instrument.setSampleRate(rate);
+    // Host values sent while jobs were pending were sent after their settings: they win. No job
+    // can be queued meanwhile (noteJobQueued takes this lock).
+    if (job == jobsQueued)
+        applyHeldHostValues();
+    rebuilding = false;
+}
+
 void CQRV::noteJobFinished(juce::uint64 job)
 {
     {
-        // Everything the job leaves is done before it counts as finished: a caller that sees no
-        // pending job sees its rate and the host's values in place.
         std::lock_guard<std::mutex> lock(requestLock);
-        // A rate the host set while this job was queued or running, which prepareToPlay only
-        // recorded.
-        const auto rate = static_cast<float>(hostSampleRate.load());
-        if (instrument.getSampleRate() != rate)
-            instrument.setSampleRate(rate);
-        // Host values sent while jobs were pending were sent after their settings: they win. No
-        // job can be queued meanwhile (noteJobQueued takes this lock).
-        if (job == jobsQueued)
-            applyHeldHostValues();
-        jobsFinished = job;
+        if (jobsFinished < job)
+            jobsFinished = job;
     }
-    // A value that arrived while the ones above were applied, and still saw this job pending.
+    // A value that arrived after the held ones were applied, and still saw this job pending.
     if (!hasPendingJobs())
         applyHeldHostValues();
 }
@@ -90,8 +100,7 @@ void CQRV::loadInstrument(int index, juce::String path, juce::MemoryBlock state,
     // Asking again for the requested path does nothing, even after its load failed; but a state
     // lays its settings only over the instrument it names, so it loads a path whose last load
     // failed again.
-    const bool requestedLoadRunning = jobsFinished.load() < lastLoadJob.load();
-    const bool requestedIsThere = requestedLoadRunning || loadSucceeded.load();
+    const bool requestedIsThere = isLoadPending() || loadSucceeded.load();
     if (path.isEmpty() || (path == requestedPath.get() && (!restore || requestedIsThere)))
     {
         if (restore && state.getSize() > 0)
@@ -104,7 +113,9 @@ void CQRV::loadInstrument(int index, juce::String path, juce::MemoryBlock state,
                                             // The group records and their zones are rewritten:
                                             // the audio thread stays out, as during a load.
                                             suspendProcessing(true);
+                                            startRebuild();
                                             restoreState(rest);
+                                            finishRebuild(job);
                                             suspendProcessing(false);
                                             noteJobFinished(job);
                                         }),
@@ -130,21 +141,24 @@ void CQRV::loadInstrument(int index, juce::String path, juce::MemoryBlock state,
         hooks->showLoadingOverlay(loadWaitMs);
     }
 
-    loadPool.removeAllJobs(false, loadWaitMs);
+    // Queued jobs give way to this one; a running one is not waited for: it may itself be waiting
+    // for the message thread, which is often this one. The new job runs after it.
+    loadPool.removeAllJobs(false, 0);
     loadPool.addJob(new CQRVJob("load instrument",
                                 [this, job, path, index, state = std::move(state)]
                                 {
                                     waitForMessageThread();
-                                    loadInstrumentJob(path, index, state);
-                                    noteJobFinished(job);
+                                    loadInstrumentJob(path, index, state, job);
                                 }),
                     true);
 }
 
-void CQRV::loadInstrumentJob(const juce::String& path, int index, const juce::MemoryBlock& state)
+void CQRV::loadInstrumentJob(const juce::String& path, int index, const juce::MemoryBlock& state,
+                             juce::uint64 job)
 {
     juce::MessageManager::callAsync([] { juce::MouseCursor::showWaitCursor(); });
     suspendProcessing(true);
+    startRebuild();
 
     const bool succeeded = instrument.loadFile(path.toStdString());
     // The host may have changed the rate while the load was queued or ran; zones derive their
@@ -156,26 +170,39 @@ void CQRV::loadInstrumentJob(const juce::String& path, int index, const juce::Me
         currentProgram = index;
         restoreState(state);
     }
+    if (!succeeded)
+    {
+        failedPath.exchange(path);
+        failureShown = false;
+    }
     loadSucceeded = succeeded;
+    isLoading = false;
+    // Before the first block after the load: whatever the host set meanwhile.
+    finishRebuild(job);
 
     suspendProcessing(false);
     juce::MessageManager::callAsync([] { juce::MouseCursor::hideWaitCursor(); });
-    isLoading = false;
 
-    if (shuttingDown || getActiveEditor() == nullptr)
-        return;
-    auto request = std::make_shared<CPendingAnswer>();
-    if (!registerPending(request))
-        return;
-    juce::MessageManager::callAsync(
-        [this, request, path]
+    // The end of the load on the message thread, for an open editor. The job counts as finished
+    // there first, so that the editor reads the new instrument at once; it changes nothing more.
+    if (!shuttingDown && getActiveEditor() != nullptr)
+    {
+        auto request = std::make_shared<CPendingAnswer>();
+        if (registerPending(request))
         {
-            if (request->isAbandoned())
-                return;
-            instrumentLoaded(path);
-            request->answer({});
-        });
-    waitForAnswer(request);
+            juce::MessageManager::callAsync(
+                [this, request, path, job]
+                {
+                    if (request->isAbandoned())
+                        return;
+                    noteJobFinished(job);
+                    instrumentLoaded(path);
+                    request->answer({});
+                });
+            waitForAnswer(request);
+        }
+    }
+    noteJobFinished(job);
 }
 
 void CQRV::instrumentLoaded(const juce::String& path)
@@ -190,8 +217,19 @@ void CQRV::instrumentLoaded(const juce::String& path)
         updateHostDisplay();
         return;
     }
+    if (hooks != nullptr)
+        hooks->instrumentFailedToLoad(path);
+    reportLoadFailure();
+}
+
+void CQRV::reportLoadFailure()
+{
+    // Once per failed load: an editor opened later says it again only when it has nothing else
+    // to show.
+    if (loadSucceeded || failureShown.exchange(true) || !hasDisplay())
+        return;
     juce::NativeMessageBox::showMessageBoxAsync(juce::MessageBoxIconType::InfoIcon, pluginName,
-                                                "Unable to load this instrument: " + path);
+                                                "Unable to load this instrument: " + failedPath.get());
 }
 
 void CQRV::waitForMessageThread()

@@ -3,6 +3,8 @@
 #include "CQRV.h"
 #include "MGroup.h"
 
+#include <cmath>
+
 namespace
 {
 constexpr int glideTimeId = 1;
@@ -42,6 +44,18 @@ float* groupField(MGroupParams& params, int kind)
 }
 } // namespace
 
+bool CQRVEngineParameter::refuseNonNumber(juce::AudioProcessorParameter& parameter)
+{
+    const float value = parameter.getValue();
+    if (!std::isnan(value))
+    {
+        lastNormalised = value;
+        return false;
+    }
+    parameter.setValueNotifyingHost(lastNormalised);
+    return true;
+}
+
 CQRVParameter::CQRVParameter(CQRV* owner, int id, const juce::String& name, const juce::String& label,
                              float start, float end, float defaultValue, float* field)
     : juce::AudioParameterFloat(
@@ -50,11 +64,13 @@ CQRVParameter::CQRVParameter(CQRV* owner, int id, const juce::String& name, cons
           juce::AudioParameterFloatAttributes().withLabel(label)),
       target(field), processor(owner), scale(id == glideTimeId ? millisecondsPerSecond : 1.0f)
 {
+    refuseNonNumber(*this);
 }
 
 void CQRVParameter::valueChanged(float)
 {
-    processor->hostValueChanged(*this);
+    if (!refuseNonNumber(*this))
+        processor->hostValueChanged(*this);
 }
 
 void CQRVParameter::applyToEngine()
@@ -70,11 +86,13 @@ CQRVBoolParameter::CQRVBoolParameter(CQRV* owner, int id, const juce::String& na
     : juce::AudioParameterBool(juce::ParameterID(juce::String(id), 1), name, defaultValue), target(field),
       processor(owner)
 {
+    refuseNonNumber(*this);
 }
 
 void CQRVBoolParameter::valueChanged(bool)
 {
-    processor->hostValueChanged(*this);
+    if (!refuseNonNumber(*this))
+        processor->hostValueChanged(*this);
 }
 
 void CQRVBoolParameter::applyToEngine()
@@ -93,11 +111,13 @@ CQRVGroupParameter::CQRVGroupParameter(CQRV* owner, int kind, const juce::String
                                 juce::AudioParameterFloatAttributes().withLabel(label)),
       processor(owner), groupIndex(group)
 {
+    refuseNonNumber(*this);
 }
 
 void CQRVGroupParameter::valueChanged(float)
 {
-    processor->hostValueChanged(*this);
+    if (!refuseNonNumber(*this))
+        processor->hostValueChanged(*this);
 }
 
 void CQRVGroupParameter::applyToEngine()

@@ -20,6 +20,14 @@ public:
 
     // A host value arrived while a job was pending and has not been applied yet.
     std::atomic<bool> held{false};
+
+protected:
+    // A value that is not a number changes nothing: the parameter takes its last value back (which
+    // tells the framework again) and true is returned. Otherwise the value is remembered.
+    bool refuseNonNumber(juce::AudioProcessorParameter& parameter);
+
+private:
+    std::atomic<float> lastNormalised{0.0f};
 };
 
 // A float field of the instrument's settings record.

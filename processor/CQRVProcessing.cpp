@@ -18,8 +18,8 @@ void CQRV::prepareToPlay(double sampleRate, int samplesPerBlock)
         return;
     std::lock_guard<std::mutex> lock(requestLock);
     hostSampleRate = sampleRate;
-    // A pending job re-applies the rate once its instrument exists.
-    if (!hasPendingJobs())
+    // A job that is changing the instrument applies the rate once its instrument exists.
+    if (!rebuilding)
         instrument.setSampleRate(static_cast<float>(sampleRate));
 }
 

@@ -17,7 +17,8 @@ constexpr size_t CQRVStateHeaderBytes = sizeof(MInstrumentParams) + 2 * sizeof(i
 void CQRVAppendStatePath(juce::MemoryBlock& destination, const juce::String& path);
 
 // Splits a block into its path and the rest. False, and nothing to do, when the block is empty,
-// has no zero byte, names no path, or names a relative path.
+// has no zero byte, names no path, names a path that is not well-formed UTF-8, or names a
+// relative path.
 bool CQRVSplitState(const void* data, int sizeInBytes, juce::String& path, juce::MemoryBlock& rest);
 
 struct CQRVSavedState

@@ -2,6 +2,8 @@
 // writing the engine; edits of fields that host parameters share are echoed to the host.
 #include "CBindingFixture.h"
 
+#include <limits>
+
 namespace
 {
 class ParameterSpy : public juce::AudioProcessorParameter::Listener
@@ -230,6 +232,30 @@ TEST_F(CControlRefresh, KnobsShowTheEngineHeldWithinTheirRange)
             setProperties(fader, 2);
             instrument().params.gain = -30.0f;
             EXPECT_EQ(binding->getFaderPosition(fader), std::optional<float>(0.0f));
+        });
+}
+
+TEST_F(CControlRefresh, AValueThatIsNoNumberLeavesKnobsAndFadersAsTheyWere)
+{
+    CMessageThread::run(
+        [&]
+        {
+            auto gain = makeKnob(2);
+            auto pan = makeKnob(3);
+            gain->setValue(0.25, juce::dontSendNotification);
+            pan->setValue(0.75, juce::dontSendNotification);
+            juce::Component fader;
+            setProperties(fader, 2);
+            instrument().params.gain = std::numeric_limits<float>::quiet_NaN();
+            instrument().params.pan = std::numeric_limits<float>::quiet_NaN();
+            binding->refreshKnob(*gain);
+            binding->refreshKnob(*pan);
+            // A slider given a value that is not a number re-notifies itself for ever.
+            EXPECT_EQ(gain->getValue(), 0.25);
+            EXPECT_EQ(pan->getValue(), 0.75);
+            EXPECT_FALSE(binding->getFaderPosition(fader).has_value());
+            instrument().params.gain = 0.0f;
+            instrument().params.pan = 0.0f;
         });
 }
 

@@ -222,3 +222,78 @@ TEST_F(EditorFixture, SelectingAGroupMakesItTheOnlyActiveOne)
         });
     closeEditor();
 }
+
+TEST_F(EditorFixture, ARefreshAskedForWhileAJobIsPendingComesWhenItEnds)
+{
+    auto* editor = openEditor();
+    onMessageThread([&] { ASSERT_EQ(editor->getPlayer()->labels[0]->getText(), "Alpha"); });
+    {
+        // The load waits to suspend processing; it fails and tells nobody to refresh.
+        const juce::ScopedLock hold(processor->getCallbackLock());
+        onMessageThread(
+            [&]
+            {
+                processor->loadInstrument(-1, folder.path("missing.wud"), {}, false);
+                processor->getInstrument().name = "Renamed";
+                editor->updateControls();
+            });
+    }
+    ASSERT_TRUE(waitUntilIdle());
+    juce::Thread::sleep(200);
+    onMessageThread([&] { EXPECT_EQ(editor->getPlayer()->labels[0]->getText(), "Renamed"); });
+    closeEditor();
+}
+
+TEST_F(EditorFixture, AProgramChangeWithTheEditorOpenNeverWaitsForTheLoadThatRuns)
+{
+    openEditor();
+    double elapsedMs = 0.0;
+    onMessageThread(
+        [&]
+        {
+            // The load's job waits for this thread before it starts; meanwhile the host asks again.
+            processor->setCurrentProgram(1);
+            juce::Thread::sleep(100);
+            const double start = juce::Time::getMillisecondCounterHiRes();
+            processor->setCurrentProgram(0);
+            elapsedMs = juce::Time::getMillisecondCounterHiRes() - start;
+        });
+    // Waiting for that job would last until it gave up, a second later.
+    EXPECT_LT(elapsedMs, 500.0);
+    ASSERT_TRUE(waitUntilIdle());
+    EXPECT_EQ(processor->getLoadedPath(), juce::String(folder.path("Alpha.wud")));
+    closeEditor();
+}
+
+TEST_F(EditorFixture, AnEditorOpenedAfterTheFirstLoadFailedSaysWhy)
+{
+    // A processor whose library's only instrument fails to load, before any editor exists.
+    TestTempFolder broken;
+    auto refused = makeProcessorTestInstrument("Refused", 1);
+    refused.declaredGroupCount = 1 << 30;
+    // The vendor under which a new processor looks its library up in the settings file.
+    refused.vendor = "Vollmarch";
+    const auto path = broken.path("Refused.wud");
+    ASSERT_TRUE(writeTestFile(path, writeTestInstrument(refused)));
+    processor->setInstrumentFolder(broken.root());
+    ASSERT_TRUE(waitUntilIdle());
+    processor.reset();
+    processor = makeProcessor();
+    ASSERT_TRUE(waitUntilIdle());
+    ASSERT_FALSE(processor->didLoadSucceed());
+    ASSERT_TRUE(processor->getLoadedPath().isEmpty());
+
+    auto* editor = openEditor();
+    onMessageThread(
+        [&]
+        {
+            auto* panel = editor->getNoInstrumentsPanel();
+            ASSERT_NE(panel, nullptr);
+            EXPECT_TRUE(panel->isVisible());
+            EXPECT_FALSE(editor->getPlayer()->isVisible());
+            auto* label = dynamic_cast<juce::Label*>(panel->getChildComponent(0));
+            ASSERT_NE(label, nullptr);
+            EXPECT_EQ(label->getText(), "Unable to load this instrument: " + juce::String(path));
+        });
+    closeEditor();
+}

@@ -297,6 +297,38 @@ TEST_F(CQRVLoading, AStateNamingAnInstrumentWhoseLoadFailedLoadsItOnceMended)
     EXPECT_TRUE(saved == state);
 }
 
+TEST_F(CQRVLoading, TheProgramAskedForIsTheCurrentOneWhileItLoadsAndAFailedOneFallsBack)
+{
+    auto processorHandle = makeProcessor();
+    CQRV& processor = *processorHandle;
+    processor.setInstrumentFolder(folder.root());
+    ASSERT_TRUE(waitUntilIdle(processor));
+    ASSERT_EQ(processor.getCurrentProgram(), 0);
+    {
+        // The jobs wait to suspend processing until the lock is let go.
+        const juce::ScopedLock hold(processor.getCallbackLock());
+        processor.setCurrentProgram(1);
+        EXPECT_EQ(processor.getCurrentProgram(), 1) << "hosts skip asking for the program this answers";
+        processor.setCurrentProgram(0);
+        EXPECT_EQ(processor.getCurrentProgram(), 0);
+    }
+    ASSERT_TRUE(waitUntilIdle(processor));
+    EXPECT_EQ(processor.getLoadedPath(), juce::String(paths[0])) << "the last program asked for wins";
+    EXPECT_EQ(processor.getCurrentProgram(), 0);
+
+    auto refused = makeProcessorTestInstrument("I2", 3);
+    refused.declaredGroupCount = 1 << 30;
+    ASSERT_TRUE(writeTestFile(paths[2], writeTestInstrument(refused)));
+    {
+        const juce::ScopedLock hold(processor.getCallbackLock());
+        processor.setCurrentProgram(2);
+        EXPECT_EQ(processor.getCurrentProgram(), 2);
+    }
+    ASSERT_TRUE(waitUntilIdle(processor));
+    ASSERT_FALSE(processor.didLoadSucceed());
+    EXPECT_EQ(processor.getCurrentProgram(), 0) << "the loaded program, once the load failed";
+}
+
 // Threaded: ThreadSanitizer runs these.
 using CQRVLoadingThreads = CQRVLoading;
 
@@ -357,4 +389,29 @@ TEST_F(CQRVLoadingThreads, RestoringTheLoadedInstrumentKeepsTheAudioThreadOut)
         ASSERT_TRUE(waitUntilIdle(processor));
     }
     EXPECT_EQ(processor.getInstrument().getGroup(0), before) << "only restored, not loaded again";
+}
+
+TEST_F(CQRVLoadingThreads, HostValuesHeldDuringALoadAreInPlaceBeforeAudioResumes)
+{
+    auto processorHandle = makeProcessor();
+    CQRV& processor = *processorHandle;
+    processor.setInstrumentFolder(folder.root());
+    ASSERT_TRUE(waitUntilIdle(processor));
+    processor.prepareToPlay(48000.0, 256);
+    CHostAudioThread audio(processor);
+    for (int round = 0; round < 10; ++round)
+    {
+        ASSERT_TRUE(audio.waitForBlocks(2));
+        {
+            // The load waits to suspend processing; the values sent meanwhile are held for it.
+            const juce::ScopedLock hold(processor.getCallbackLock());
+            processor.setCurrentProgram(1 + round % 2);
+            setHostValue(processor, "2", -20.0f - (float)round);
+            setHostValue(processor, "0 100", -3.0f);
+            ASSERT_TRUE(processor.hasPendingJobs());
+        }
+        ASSERT_TRUE(waitUntilIdle(processor));
+        EXPECT_FLOAT_EQ(processor.getInstrument().params.gain, -20.0f - (float)round);
+        EXPECT_FLOAT_EQ(processor.getInstrument().getGroup(0)->params.gain, -3.0f);
+    }
 }

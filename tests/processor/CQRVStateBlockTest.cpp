@@ -57,6 +57,36 @@ TEST(CQRVStateBlock, RefusesBlocksWithoutAnAbsolutePathInside)
     EXPECT_EQ(rest.toString(), "abc");
 }
 
+TEST(CQRVStateBlock, RefusesPathsThatAreNotWellFormedUtf8)
+{
+    // Each is a path followed by its zero byte and a rest.
+    const std::string refused[] = {
+        "/lib/\xc3",             // a sequence cut at the end of the path
+        "/lib/\xe2\x82",         // the same, one byte further
+        "/lib/\xf0\x9f\x8e",     // and a four-byte one
+        "/lib/\x80.wud",         // a continuation byte with no lead
+        "/lib/\xc0\xaf.wud",     // an overlong "/"
+        "/lib/\xe0\x80\xaf.wud", // another
+        "/lib/\xed\xa0\x80.wud", // a surrogate
+        "/lib/\xf4\x90\x80\x80", // past U+10FFFF
+        "/lib/\xff.wud",         // a byte UTF-8 never uses
+    };
+    for (const auto& text : refused)
+    {
+        const std::string block = text + std::string(1, '\0') + "rest";
+        juce::String path;
+        juce::MemoryBlock rest;
+        EXPECT_FALSE(CQRVSplitState(block.data(), (int)block.size(), path, rest))
+            << juce::String::toHexString(text.data(), (int)text.size());
+    }
+    const std::string accepted = "/lib/\xc3\xbc\xe2\x82\xac\xf0\x9f\x8e\xb9.wud";
+    const std::string block = accepted + std::string(1, '\0');
+    juce::String path;
+    juce::MemoryBlock rest;
+    ASSERT_TRUE(CQRVSplitState(block.data(), (int)block.size(), path, rest));
+    EXPECT_EQ(path.toStdString(), accepted);
+}
+
 TEST(CQRVStateBlock, GroupRecordsAreReadOnlyWhenTheyAllFit)
 {
     CQRVSavedState saved;

@@ -5,6 +5,7 @@
 #include "MGroup.h"
 
 #include <gtest/gtest.h>
+#include <limits>
 
 TEST(CQRV, ANewProcessorWithAnEmptyLibrary)
 {
@@ -99,4 +100,35 @@ TEST(CQRVParameters, GroupParametersReachOnlyGroupsThatExist)
     findParameter(processor, "9 100")->setValueNotifyingHost(0.1f);
     for (int i = 0; i < 3; ++i)
         EXPECT_EQ(std::memcmp(&before[(size_t)i], &instrument.getGroup(i)->params, sizeof(MGroupParams)), 0);
+}
+
+TEST(CQRVParameters, AValueThatIsNoNumberChangesNothing)
+{
+    auto processorHandle = makeProcessor();
+    CQRV& processor = *processorHandle;
+    auto& instrument = processor.getInstrument();
+    struct Case
+    {
+        const char* id;
+        float normalised;
+        const float* field; // the engine field the parameter writes; null for the switch
+    };
+    const Case cases[] = {
+        {"2", 0.25f, &instrument.params.gain},
+        {"3", 0.75f, &instrument.params.pan},
+        {"0 106", 0.25f, &instrument.getGroup(0)->params.pan},
+        {"200", 1.0f, nullptr},
+    };
+    for (const auto& c : cases)
+    {
+        auto* parameter = findParameter(processor, c.id);
+        ASSERT_NE(parameter, nullptr) << c.id;
+        parameter->setValueNotifyingHost(c.normalised);
+        const float engineValue = c.field != nullptr ? *c.field : (float)instrument.params.distortionEnable;
+        parameter->setValueNotifyingHost(std::numeric_limits<float>::quiet_NaN());
+        EXPECT_EQ(parameter->getValue(), c.normalised) << c.id << ": the parameter keeps its last value";
+        EXPECT_EQ(c.field != nullptr ? *c.field : (float)instrument.params.distortionEnable, engineValue)
+            << c.id;
+        EXPECT_NE(parameter->getCurrentValueAsText(), "nan") << c.id;
+    }
 }

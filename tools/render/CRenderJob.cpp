@@ -2,6 +2,7 @@
 
 #include "CEditorInput.h"
 #include "CEditorSnapshot.h"
+#include "CHostSteps.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
 
@@ -108,6 +109,19 @@ void pumpMessages(int milliseconds)
     juce::MessageManager::getInstance()->runDispatchLoopUntil(milliseconds);
 }
 
+juce::String saveState(juce::AudioPluginInstance& instance, const CRenderOptions& options)
+{
+    if (options.stateOut.isEmpty())
+        return {};
+    juce::MemoryBlock state;
+    instance.getStateInformation(state);
+    if (!juce::File::getCurrentWorkingDirectory()
+             .getChildFile(options.stateOut)
+             .replaceWithData(state.getData(), state.getSize()))
+        return "cannot write state file " + options.stateOut;
+    return {};
+}
+
 struct PairLevel
 {
     float peak = 0.0f;
@@ -183,6 +197,15 @@ juce::String CRender(CLoadedPlugin& plugin, const CRenderOptions& options)
     const double prerollEnd = juce::Time::getMillisecondCounterHiRes() + options.preroll * 1000.0;
     while (juce::Time::getMillisecondCounterHiRes() < prerollEnd)
         turn();
+
+    if (!options.steps.isEmpty())
+    {
+        if (auto error = CRunHostSteps(instance, options.steps, turn); error.isNotEmpty())
+            return error;
+        std::cout << "program: " << instance.getCurrentProgram() << std::endl;
+        if (options.output.isEmpty() && options.editorPng.isEmpty())
+            return saveState(instance, options);
+    }
 
     bool parametersApplied = options.paramsBeforePreroll;
     if (options.editorPng.isNotEmpty())
@@ -289,15 +312,8 @@ juce::String CRender(CLoadedPlugin& plugin, const CRenderOptions& options)
     }
     writer.reset();
 
-    if (options.stateOut.isNotEmpty())
-    {
-        juce::MemoryBlock state;
-        instance.getStateInformation(state);
-        if (!juce::File::getCurrentWorkingDirectory()
-                 .getChildFile(options.stateOut)
-                 .replaceWithData(state.getData(), state.getSize()))
-            return "cannot write state file " + options.stateOut;
-    }
+    if (auto error = saveState(instance, options); error.isNotEmpty())
+        return error;
     instance.releaseResources();
 
     std::cout << "wrote " << outputFile.getFullPathName() << " (" << pairs.size() * 2 << " channels, "

@@ -7,6 +7,7 @@ juce::String CRenderOptions::usage()
            "      prints the plug-in's identity, buses, programs and parameters as JSON\n"
            "  qrv-render BUNDLE --out FILE.wav [options]\n"
            "  qrv-render BUNDLE --editor-png FILE.png [options]\n"
+           "  qrv-render BUNDLE --steps LIST [options]\n"
            "      --rate HZ            sample rate (48000)\n"
            "      --block N            block size (512)\n"
            "      --seconds S          length of the render (1)\n"
@@ -39,6 +40,12 @@ juce::String CRenderOptions::usage()
            "      --editor-drag X,Y,DX,DY  with --editor-png: press at (X, Y), drag by (DX, DY), release\n"
            "                           (both repeatable, in order; after the parameters, before the "
            "snapshot)\n"
+           "      --steps LIST         after the pre-roll, act as a host does, step by step (comma-\n"
+           "                           separated): program:N asks for program N, wait:S keeps processing\n"
+           "                           and running the message loop for S seconds, editor:open and\n"
+           "                           editor:close open the editor in a window and close it, and\n"
+           "                           snapshot:FILE writes what the display shows of the open editor to\n"
+           "                           FILE (PNG); then prints the program the plug-in reports as current\n"
            "  State, program, pre-roll and parameters are applied in that order, before the render.\n"
            "  The last line printed gives the peak and RMS level of each written pair; with --bus, the\n"
            "  line before it gives those of each bus over all its channels, from the layout change on.\n";
@@ -140,6 +147,11 @@ juce::String CRenderOptions::parse(const juce::StringArray& arguments)
                 return "a bus layout is N=mono, stereo, 5.1 or disabled, not " + value;
             busLayouts.add({bus, layout});
         }
+        else if (argument == "--steps")
+        {
+            if (auto error = CHostStep::parse(value, steps); error.isNotEmpty())
+                return error;
+        }
         else if (argument == "--bus-change-at")
             busChangeAt = value.getDoubleValue();
         else if (argument == "--pairs")
@@ -164,8 +176,8 @@ juce::String CRenderOptions::parse(const juce::StringArray& arguments)
         return {};
     if (!editorGestures.isEmpty() && editorPng.isEmpty())
         return "pointer input needs the open editor of --editor-png";
-    if (output.isEmpty() && editorPng.isEmpty())
-        return "no output file given (--out or --editor-png)";
+    if (output.isEmpty() && editorPng.isEmpty() && steps.isEmpty())
+        return "no output file given (--out or --editor-png) and no --steps";
     if (!(sampleRate >= 8000.0 && sampleRate <= 384000.0))
         return "sample rate out of range";
     if (blockSize < 1 || blockSize > 65536)

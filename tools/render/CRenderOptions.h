@@ -2,6 +2,7 @@
 #pragma once
 
 #include "CEditorInput.h"
+#include "CHostSteps.h"
 
 #include <juce_core/juce_core.h>
 
@@ -41,7 +42,8 @@ struct CRenderOptions
     juce::Array<int> pairs;                 // 1-based output pairs to write; empty means all
     bool paramsBeforePreroll = false;
     juce::Array<CRenderBusLayout> busLayouts;
-    double busChangeAt = 0.0; // seconds into the render
+    double busChangeAt = 0.0;     // seconds into the render
+    juce::Array<CHostStep> steps; // after the pre-roll
 
     static juce::String usage();
     // Fills the options from the arguments (without the program name); returns an error text or empty.

@@ -1,0 +1,112 @@
+// Loads as a host and its user see them: program changes that overlap a load, an editor that is
+// open when a load ends, and an editor opened after a load failed.
+#include "CTestLibrary.h"
+
+#include <gtest/gtest.h>
+#include <juce_gui_basics/juce_gui_basics.h>
+
+namespace
+{
+// The program the render host printed after its steps, or -1.
+int reportedProgram(const CRenderResult& result)
+{
+    for (const auto& line : juce::StringArray::fromLines(result.output))
+        if (line.startsWith("program: "))
+            return line.fromFirstOccurrenceOf(": ", false, false).getIntValue();
+    return -1;
+}
+
+juce::Image loadPng(const CRenderHost& host, const char* name)
+{
+    return juce::ImageFileFormat::loadFrom(host.folder().getChildFile(name));
+}
+
+// The largest difference of any colour channel between two pictures of the same size.
+int largestDifference(const juce::Image& a, const juce::Image& b)
+{
+    int largest = 0;
+    for (int y = 0; y < a.getHeight(); ++y)
+        for (int x = 0; x < a.getWidth(); ++x)
+        {
+            const auto p = a.getPixelAt(x, y), q = b.getPixelAt(x, y);
+            largest = juce::jmax(largest, std::abs(p.getRed() - q.getRed()),
+                                 std::abs(p.getGreen() - q.getGreen()), std::abs(p.getBlue() - q.getBlue()));
+        }
+    return largest;
+}
+
+// A sine instrument whose player shows its name and its selected group's name in labels on a
+// plain background.
+TestWudInstrument makeLabelledInstrument(const std::string& name, double frequency)
+{
+    auto instrument = makeSineInstrument(name, frequency, 69);
+    instrument.layout = "<Player width='300' height='120'>"
+                        "<Label 2='1' x='10' y='10' width='280' height='40' 7='30'/>"
+                        "<Label 2='2' x='10' y='60' width='280' height='40' 7='30'/>"
+                        "</Player>";
+    return instrument;
+}
+} // namespace
+
+TEST(PluginLoads, TheLastProgramAskedForWinsWhenItIsTheLoadedOne)
+{
+    CRenderHost host;
+    CTestLibrary library(host);
+    library.add("A.wud", makeSineInstrument("A", 440.0, 69));
+    library.add("B.wud", makeSineInstrument("B", 300.0, 69));
+
+    // Program 0 is loaded; the host asks for 1 and, while 1 loads, for 0 again.
+    const auto result = host.run({CRenderHost::bundlePath(), "--rate", "48000", "--preroll", "2", "--steps",
+                                  "program:1,program:0,wait:2", "--out", "out.wav", "--seconds", "0.5",
+                                  "--pairs", "1", "--note", "69:100:0.05:0.4"});
+    ASSERT_EQ(result.exitCode, 0) << result.output;
+    EXPECT_EQ(reportedProgram(result), 0);
+    const auto audio = CRenderedAudio::read(host.folder().getChildFile("out.wav"));
+    EXPECT_NEAR(audio.frequency(0, 0.1, 0.4), 440.0, 2.0) << "instrument A plays";
+}
+
+TEST(PluginLoads, AnEditorOpenWhenALoadEndsShowsTheLoadedInstrument)
+{
+    CRenderHost host;
+    CTestLibrary library(host);
+    library.add("A.wud", makeLabelledInstrument("Alpha", 440.0));
+    library.add("B.wud", makeSineInstrument("B", 300.0, 69));
+
+    // The host asks for another program, closes and reopens the editor, and asks for the first
+    // one again; then a fresh editor on the same instrument, for comparison.
+    const auto result = host.runWithDisplay({CRenderHost::bundlePath(), "--preroll", "2", "--steps",
+                                             "editor:open,wait:1.5,program:1,wait:1.5,editor:close,editor:"
+                                             "open,program:0,wait:3,snapshot:during.png,"
+                                             "editor:close,editor:open,wait:2,snapshot:fresh.png"},
+                                            180000);
+    ASSERT_EQ(result.exitCode, 0) << result.output;
+    const auto during = loadPng(host, "during.png");
+    const auto fresh = loadPng(host, "fresh.png");
+    ASSERT_TRUE(during.isValid() && fresh.isValid());
+    EXPECT_EQ(during.getBounds(), juce::Rectangle<int>(0, 0, 300, 120));
+    ASSERT_EQ(during.getBounds(), fresh.getBounds());
+    EXPECT_LE(largestDifference(during, fresh), 8) << "the labels are filled in as in a fresh editor";
+}
+
+TEST(PluginLoads, AnEditorOpenedAfterTheFirstLoadFailedSaysWhy)
+{
+    CRenderHost host;
+    CTestLibrary library(host);
+    auto refused = makeSineInstrument("Refused");
+    refused.declaredGroupCount = 1 << 30;
+    library.add("Refused.wud", refused);
+
+    const auto result = host.runWithDisplay(
+        {CRenderHost::bundlePath(), "--preroll", "2", "--steps", "editor:open,wait:1.5,snapshot:failed.png"},
+        180000);
+    ASSERT_EQ(result.exitCode, 0) << result.output;
+    const auto image = loadPng(host, "failed.png");
+    ASSERT_TRUE(image.isValid());
+    EXPECT_EQ(image.getBounds(), juce::Rectangle<int>(0, 0, 600, 250));
+    // Text on the panel above its button: some of it dark on the editor's grey.
+    float darkest = 1.0f;
+    for (int y = 0; y < 190; ++y)
+        for (int x = 0; x < 600; ++x)
+            darkest = juce::jmin(darkest, image.getPixelAt(x, y).getBrightness());
+    EXPECT_LT(darkest, 0.4f) << "the editor says why it shows no player";
+}

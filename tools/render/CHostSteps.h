@@ -1,0 +1,31 @@
+// --steps: what a host does after the pre-roll, one step after another, on its message thread
+// while it keeps processing: asking for programs, opening and closing the editor, waiting, and
+// taking pictures of the open editor.
+#pragma once
+
+#include <functional>
+#include <juce_audio_processors/juce_audio_processors.h>
+
+struct CHostStep
+{
+    enum Kind
+    {
+        program,     // program:N
+        wait,        // wait:SECONDS
+        openEditor,  // editor:open
+        closeEditor, // editor:close
+        snapshot,    // snapshot:FILE.png
+    };
+    Kind kind = wait;
+    int number = 0;
+    double seconds = 0.0;
+    juce::String file;
+
+    // Steps separated by commas; an error text, or empty with the steps in `steps`.
+    static juce::String parse(const juce::String& text, juce::Array<CHostStep>& steps);
+};
+
+// Runs the steps; `turn` is one step of the host's loop (a block and the message loop). An editor
+// still open at the end is closed. Returns an error text, or empty.
+juce::String CRunHostSteps(juce::AudioPluginInstance& instance, const juce::Array<CHostStep>& steps,
+                           const std::function<void()>& turn);
