@@ -1,6 +1,8 @@
 // The chorus's sweep: a sine from a phase that steps by a fixed increment per sample.
 #pragma once
 
+#include "WUDRoundedMath.h"
+
 #include <cmath>
 
 class MSineOscillator
@@ -22,10 +24,11 @@ public:
         updateIncrement();
     }
 
-    // The sine of the phase before the step.
+    // The sine of the phase before the step, the same in every build (glibc's sinf misrounds
+    // about one phase in a thousand).
     float tick()
     {
-        const float s = std::sin(phase);
+        const float s = WUDSin(phase);
         phase += increment;
         if (phase >= period)
             phase -= period * std::floor(phase / period);

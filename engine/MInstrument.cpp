@@ -8,6 +8,7 @@
 #include "WUDDefaultLayout.h"
 #include "WUDDelegate.h"
 #include "WUDFiles.h"
+#include "WUDRoundedMath.h"
 #include "WUDStreamingThread.h"
 #include "WUDTables.h"
 
@@ -137,7 +138,7 @@ void MInstrument::applyEngineSettings()
 
 void MInstrument::updateParameters()
 {
-    float target = std::pow(10.0f, params.gain / 20.0f);
+    float target = WUDPow(10.0f, params.gain / 20.0f);
     if (!(target >= silentGain))
         target = 0.0f;
     gainTarget.store(target, std::memory_order_relaxed);
@@ -756,7 +757,7 @@ void MInstrument::handleController(int number, int value)
         updateParameters();
         break;
     case 11: // expression: -30 dB to 0 dB, until the next recomputation
-        gainTarget.store(std::pow(10.0f, (-30.0f * (full - v) / full) / 20.0f), std::memory_order_relaxed);
+        gainTarget.store(WUDPow(10.0f, (-30.0f * (full - v) / full) / 20.0f), std::memory_order_relaxed);
         break;
     case 64: // sustain pedal
         if (value >= 64)
@@ -781,8 +782,8 @@ void MInstrument::handleController(int number, int value)
     case 76:
         scaleGroups(&MGroupParams::sustain, 2.0f * v / full);
         break;
-    case 74: // brightness: filter cutoff
-        params.filterCutoff = value == 0 ? 0.0f : std::pow(v / full, 5.0f);
+    case 74: // brightness: filter cutoff (glibc's powf misrounds values 53 and 106)
+        params.filterCutoff = value == 0 ? 0.0f : WUDPow(v / full, 5.0f);
         updateParameters();
         break;
     case 91:

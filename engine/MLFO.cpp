@@ -1,6 +1,7 @@
 #include "MLFO.h"
 
 #include "MInstrumentParams.h"
+#include "WUDRoundedMath.h"
 
 #include <cmath>
 #include <cstdint>
@@ -40,9 +41,10 @@ void MLFO::setShape(int shape)
     case WUDLfoShapeSin:
     {
         // Pi in single precision, so the guard entry is sin of the float 2 pi, a hair above 0.
+        // The sine is rounded from double precision: glibc's sinf misrounds entries 12 and 23.
         constexpr float kPi = 3.1415927f;
         for (int k = 0; k <= kTableSize; ++k)
-            table[k] = std::sin(2.0f * kPi * static_cast<float>(k) / static_cast<float>(kTableSize));
+            table[k] = WUDSin(2.0f * kPi * static_cast<float>(k) / static_cast<float>(kTableSize));
         break;
     }
     case WUDLfoShapeSaw:
@@ -59,12 +61,12 @@ void MLFO::setShape(int shape)
     case WUDLfoShapeExponent:
     {
         // Rises exponentially from -1 to 1 over the first half and falls back over the second.
-        const float e = std::exp(1.0f);
+        const float e = WUDExp(1.0f);
         for (int k = 0; k < kTableSize; ++k)
         {
             const int steps = k < kHalf ? k : kTableSize - k;
             const float x = static_cast<float>(steps) / static_cast<float>(kHalf);
-            table[k] = (std::exp(x) - 1.0f) / (e - 1.0f) * 2.0f - 1.0f;
+            table[k] = (WUDExp(x) - 1.0f) / (e - 1.0f) * 2.0f - 1.0f;
         }
         table[kTableSize] = -1.0f;
         break;

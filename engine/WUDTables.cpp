@@ -1,6 +1,7 @@
 #include "WUDTables.h"
 
 #include "MInstrumentParams.h"
+#include "WUDRoundedMath.h"
 
 #include <algorithm>
 #include <mutex>
@@ -11,17 +12,20 @@ std::array<float, kCentsTableSize> centsStorage{};
 std::array<float, kDecibelTableSize> decibelStorage{};
 std::once_flag tablesBuilt;
 
-// The tables are computed in single precision, entry by entry, so that every build gives the
-// same bits.
+// Each entry is the power of the single-precision exponent (i - zero) / steps, computed in double
+// precision and rounded once to single precision. No entry's exact value lies closer to a rounding
+// boundary of single precision than 2^-39 of itself, far more than the error of either C library's
+// double-precision pow, so every build rounds to the same, correctly rounded bits (the table test
+// checks each entry). The single-precision powf of glibc and mingw-w64 disagree on five entries.
 void buildTables()
 {
     constexpr float kCentsPerOctave = 1200.0f;
     for (int i = 0; i < kCentsTableSize; ++i)
-        centsStorage[i] = std::pow(2.0f, static_cast<float>(i - kCentsTableZero) / kCentsPerOctave);
+        centsStorage[i] = WUDPow(2.0f, static_cast<float>(i - kCentsTableZero) / kCentsPerOctave);
     // Hundredths of a decibel over 20 dB per decade.
     constexpr float kHundredthsPerDecade = 2000.0f;
     for (int i = 0; i < kDecibelTableSize; ++i)
-        decibelStorage[i] = std::pow(10.0f, static_cast<float>(i - kDecibelTableZero) / kHundredthsPerDecade);
+        decibelStorage[i] = WUDPow(10.0f, static_cast<float>(i - kDecibelTableZero) / kHundredthsPerDecade);
 }
 
 // Indexed by velocity 0 to 127, in the order of the curve values: Normal, Weak, Strong.

@@ -3,8 +3,9 @@
 // the engine start; after that they are read-only, so any thread may read them without a lock.
 #pragma once
 
+#include "WUDRoundedMath.h"
+
 #include <array>
-#include <cmath>
 
 // One entry per cent from -2400 to +2400.
 constexpr int kCentsTableSize = 4801;
@@ -13,9 +14,9 @@ constexpr int kCentsTableZero = 2400;
 constexpr int kDecibelTableSize = 6001;
 constexpr int kDecibelTableZero = 6000;
 
-// Entry i holds 2^((i - 2400) / 1200).
+// Entry i holds 2^x, correctly rounded, for the single-precision quotient x = (i - 2400) / 1200.
 extern const std::array<float, kCentsTableSize>& centsTable;
-// Entry i holds 10^((i - 6000) / 2000).
+// Entry i holds 10^x, correctly rounded, for the single-precision quotient x = (i - 6000) / 2000.
 extern const std::array<float, kDecibelTableSize>& decibelTable;
 
 // Builds both tables once per process; safe to call any number of times from any threads (later
@@ -31,7 +32,7 @@ inline float semitonesToRatio(float semitones)
         // The product stays in single precision like the field it comes from, so that 0.29
         // semitones reads 29 cents rather than 28.
         return centsTable[kCentsTableZero + static_cast<int>(100.0f * semitones)];
-    return std::pow(2.0f, semitones / 12.0f);
+    return WUDPow(2.0f, semitones / 12.0f);
 }
 
 // Gain of a level in decibels. From -60 dB to 0 dB it reads the decibel table, truncating toward
@@ -41,7 +42,7 @@ inline float decibelsToGain(float decibels)
     constexpr float kTableFloorDb = -60.0f;
     if (decibels >= kTableFloorDb && decibels <= 0.0f)
         return decibelTable[kDecibelTableZero + static_cast<int>(100.0f * decibels)];
-    return std::pow(10.0f, decibels / 20.0f);
+    return WUDPow(10.0f, decibels / 20.0f);
 }
 
 // The gain factor of a velocity on one of the curves of MInstrumentParams::velocityCurve:

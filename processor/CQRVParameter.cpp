@@ -2,6 +2,9 @@
 
 #include "CQRV.h"
 #include "MGroup.h"
+#include "WUDRoundedMath.h"
+
+#include <algorithm>
 
 #include <cmath>
 
@@ -13,11 +16,23 @@ constexpr int filterCutoffId = 10;
 constexpr float lowEndSkew = 0.2f;
 constexpr float millisecondsPerSecond = 1000.0f;
 
+// The framework's own skewed mapping (the proportion to the power 1 / skew), but with powers and
+// logarithms rounded from double precision: the framework's mapping calls the C library's
+// single-precision exp, log and pow, whose results for some host values differ between the Linux
+// and the Windows build, and so would the cutoff or glide time they set.
 juce::NormalisableRange<float> makeRange(float start, float end, float skew)
 {
-    juce::NormalisableRange<float> range(start, end);
-    range.skew = skew;
-    return range;
+    if (skew == 1.0f)
+        return {start, end};
+    return {start, end,
+            [skew](float low, float high, float proportion)
+            {
+                // The framework has clamped the proportion to 0..1.
+                const float skewed = proportion > 0.0f ? WUDExp(WUDLog(proportion) / skew) : proportion;
+                return low + (high - low) * skewed;
+            },
+            [skew](float low, float high, float value)
+            { return WUDPow(std::clamp((value - low) / (high - low), 0.0f, 1.0f), skew); }};
 }
 
 float* groupField(MGroupParams& params, int kind)

@@ -2,6 +2,8 @@
 // to: 16-bit steps, lead-in and peak, range, zero tail, energy concentration, sum and response.
 #include "WUDEffectTables.h"
 
+#include "TestCorrectRounding.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -43,6 +45,38 @@ TEST(WUDDriveCurve, EntriesSolveTheDiodeEquation)
             ASSERT_GT(curve[i], curve[i - 1]) << i;
         }
     }
+}
+
+// The curve is built in double precision with the C library's sinh and cosh, which differ between
+// glibc and mingw-w64 in the last bit for some arguments; its entries must still be the same in
+// both builds, so each must be the root correctly rounded, against a long double solution.
+TEST(WUDDriveCurve, EntriesAreTheCorrectlyRoundedRoots)
+{
+    const float* curve = WUDDriveCurve();
+    const long double currentScale = 0.02, thermalVoltage = 0.026; // the curve's double constants
+    int undecided = 0;
+    for (int i = 1; i <= WUDDriveCurveCentre; ++i)
+    {
+        const long double x = 0.001 * i; // the curve's own double input
+        long double v = std::fmin(x, thermalVoltage * std::asinh(x / currentScale));
+        for (int step = 0; step < 200; ++step)
+        {
+            const long double f = v + currentScale * std::sinh(v / thermalVoltage) - x;
+            const long double next =
+                v - f / (1.0L + currentScale / thermalVoltage * std::cosh(v / thermalVoltage));
+            if (next == v)
+                break;
+            v = next;
+        }
+        const auto expected = TestCorrectlyRounded(v);
+        if (!expected)
+        {
+            ++undecided;
+            continue;
+        }
+        ASSERT_EQ(curve[WUDDriveCurveCentre + i], *expected) << "entry " << WUDDriveCurveCentre + i;
+    }
+    EXPECT_LT(undecided, 3);
 }
 
 TEST(WUDCabinetImpulse, ShapeLevelsAndTail)

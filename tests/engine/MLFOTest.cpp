@@ -1,5 +1,7 @@
 #include "MLFO.h"
 
+#include "TestCorrectRounding.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -134,6 +136,35 @@ TEST(MLFO, ShapeTables)
     saw.setShape(2);
     EXPECT_EQ(saw.getTableEntry(255), 1.0f) << "the saw reaches exactly 1";
     EXPECT_NE(MLFO().getTableEntry(256), 1.0f);
+}
+
+// The sine and exponent tables hold the correctly rounded sine and exponential of each entry's
+// single-precision argument, the same in every build: glibc's sinf gives entries 12 and 23 one
+// unit off, mingw-w64's does not.
+TEST(MLFO, SineAndExponentTablesAreCorrectlyRounded)
+{
+    MLFO sine;
+    sine.setShape(1);
+    for (int k = 0; k <= MLFO::kTableSize; ++k)
+    {
+        const float angle = 2.0f * 3.1415927f * static_cast<float>(k) / static_cast<float>(MLFO::kTableSize);
+        const auto expected = TestCorrectlyRounded(std::sin(static_cast<long double>(angle)));
+        ASSERT_TRUE(expected.has_value()) << k;
+        EXPECT_EQ(sine.getTableEntry(k), *expected) << "sine entry " << k;
+    }
+
+    MLFO exponent;
+    exponent.setShape(4);
+    const float e = *TestCorrectlyRounded(std::exp(1.0L));
+    for (int k = 0; k < MLFO::kTableSize; ++k)
+    {
+        const int steps = k < 128 ? k : MLFO::kTableSize - k;
+        const auto rise =
+            TestCorrectlyRounded(std::exp(static_cast<long double>(static_cast<float>(steps) / 128.0f)));
+        ASSERT_TRUE(rise.has_value()) << k;
+        EXPECT_EQ(exponent.getTableEntry(k), (*rise - 1.0f) / (e - 1.0f) * 2.0f - 1.0f)
+            << "exponent entry " << k;
+    }
 }
 
 TEST(MLFO, UnknownShapeLeavesTheTable)

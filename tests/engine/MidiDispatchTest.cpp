@@ -2,6 +2,7 @@
 // release triggers and controllers.
 #include "EngineFixture.h"
 
+#include "TestCorrectRounding.h"
 #include "WUDTables.h"
 
 using MidiDispatchTest = EngineTest;
@@ -181,6 +182,33 @@ TEST_F(MidiDispatchTest, ControllersSetGainPanEnvelopeScalesAndFilter)
     controller(11, 0);
     render(1);
     EXPECT_NEAR(instrument.getGainTarget(), std::pow(10.0f, -1.5f), 1e-6f);
+}
+
+// Brightness, volume and expression set correctly rounded powers of the controller value, the
+// same in every build: glibc's powf gives brightness 53 and 106 one unit off.
+TEST_F(MidiDispatchTest, ControllerCurvesAreCorrectlyRoundedPowers)
+{
+    constexpr float full = 127.0f;
+    auto correctly = [](long double base, float exponent)
+    { return TestCorrectlyRounded(std::pow(base, static_cast<long double>(exponent))); };
+    for (int value = 1; value <= 127; ++value)
+    {
+        const float v = static_cast<float>(value);
+        controller(74, value);
+        controller(7, value);
+        render(1);
+        const auto cutoff = TestCorrectlyRounded(std::pow(static_cast<long double>(v / full), 5.0L));
+        const auto volume = correctly(10.0L, -60.0f * (full - v) / full / 20.0f);
+        ASSERT_TRUE(cutoff && volume) << value;
+        EXPECT_EQ(instrument.params.filterCutoff, *cutoff) << "brightness " << value;
+        EXPECT_EQ(instrument.getGainTarget(), *volume) << "volume " << value;
+        // Expression replaces the gain target until the next recomputation.
+        controller(11, value);
+        render(1);
+        const auto expression = correctly(10.0L, (-30.0f * (full - v) / full) / 20.0f);
+        ASSERT_TRUE(expression) << value;
+        EXPECT_EQ(instrument.getGainTarget(), *expression) << "expression " << value;
+    }
 }
 
 TEST_F(MidiDispatchTest, ResetControllersQueuesZerosForTheControllersWithoutASetting)

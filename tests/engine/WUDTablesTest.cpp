@@ -1,5 +1,7 @@
 #include "WUDTables.h"
 
+#include "TestCorrectRounding.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -27,6 +29,75 @@ TEST_F(WUDTablesTest, CentsAndDecibelEntries)
     EXPECT_FLOAT_EQ(decibelTable[0], 0.001f);
     EXPECT_FLOAT_EQ(decibelTable[4000], 0.1f);                   // -20 dB
     EXPECT_FLOAT_EQ(decibelTable[5400], std::pow(10.0f, -0.3f)); // -6 dB
+}
+
+// Every entry is the correctly rounded power of its single-precision exponent, so that every
+// build renders the same: glibc's powf gives cents entry 2311 (-89 cents) and decibel entries
+// 1010, 1289, 3379 and 4781 one unit off, mingw-w64's does not.
+TEST_F(WUDTablesTest, EveryEntryIsTheCorrectlyRoundedPower)
+{
+    struct Table
+    {
+        const char* name;
+        const float* entries;
+        int size;
+        int zero;
+        float steps;
+        long double base;
+    };
+    for (const Table& t :
+         {Table{"cents", centsTable.data(), kCentsTableSize, kCentsTableZero, 1200.0f, 2.0L},
+          Table{"decibel", decibelTable.data(), kDecibelTableSize, kDecibelTableZero, 2000.0f, 10.0L}})
+    {
+        int wrong = 0;
+        for (int i = 0; i < t.size; ++i)
+        {
+            const float exponent = static_cast<float>(i - t.zero) / t.steps;
+            const auto expected = TestCorrectlyRounded(std::pow(t.base, static_cast<long double>(exponent)));
+            ASSERT_TRUE(expected.has_value())
+                << t.name << " entry " << i << " is too near a rounding boundary";
+            if (t.entries[i] != *expected && ++wrong <= 10)
+                ADD_FAILURE() << t.name << " entry " << i << " is " << std::hexfloat << t.entries[i]
+                              << ", correctly rounded " << *expected;
+        }
+        EXPECT_EQ(wrong, 0) << t.name << " entries are not correctly rounded";
+    }
+}
+
+// Outside the tables the power is computed, correctly rounded too: a sweep over bends and
+// transpositions beyond two octaves and levels beyond the decibel table meets many arguments for
+// which glibc's powf is one unit off.
+TEST_F(WUDTablesTest, ComputedPowersAreCorrectlyRounded)
+{
+    struct Sweep
+    {
+        const char* name;
+        float (*function)(float);
+        float from, to;
+        float divisor;
+        long double base;
+    };
+    for (const Sweep& s : {Sweep{"semitones", semitonesToRatio, 24.0001f, 130.0f, 12.0f, 2.0L},
+                           Sweep{"semitones", semitonesToRatio, -130.0f, -24.0001f, 12.0f, 2.0L},
+                           Sweep{"decibels", decibelsToGain, 0.0001f, 40.0f, 20.0f, 10.0L},
+                           Sweep{"decibels", decibelsToGain, -140.0f, -60.0001f, 20.0f, 10.0L}})
+    {
+        constexpr int kSteps = 200000;
+        int wrong = 0, undecided = 0;
+        for (int n = 0; n <= kSteps; ++n)
+        {
+            const float x = s.from + (s.to - s.from) * static_cast<float>(n) / static_cast<float>(kSteps);
+            const auto expected =
+                TestCorrectlyRounded(std::pow(s.base, static_cast<long double>(x / s.divisor)));
+            if (!expected)
+                ++undecided;
+            else if (s.function(x) != *expected && ++wrong <= 10)
+                ADD_FAILURE() << s.name << " " << x << " give " << std::hexfloat << s.function(x)
+                              << ", correctly rounded " << *expected;
+        }
+        EXPECT_EQ(wrong, 0) << s.name << " from " << s.from << " to " << s.to;
+        EXPECT_LT(undecided, 10) << s.name;
+    }
 }
 
 TEST_F(WUDTablesTest, SemitonesReadWholeCentsTruncatedTowardZero)

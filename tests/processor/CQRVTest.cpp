@@ -3,9 +3,12 @@
 #include "CQRVParameter.h"
 #include "CQRVTestParameters.h"
 #include "MGroup.h"
+#include "TestCorrectRounding.h"
 
 #include <gtest/gtest.h>
 #include <limits>
+
+#include <cmath>
 
 TEST(CQRV, ANewProcessorWithAnEmptyLibrary)
 {
@@ -64,6 +67,47 @@ TEST(CQRVParameters, SkewedParametersSpendHalfTheirTravelOnTheLowEnd)
     EXPECT_FLOAT_EQ(params.gain, -27.0f);
     findParameter(processor, "405")->setValueNotifyingHost(0.5f);
     EXPECT_FLOAT_EQ(params.delayTime, 4.0f);
+}
+
+// The skewed parameters map a host value through a logarithm and an exponential, each correctly
+// rounded, so that the cutoff and glide time they set are the same in every build: the framework's
+// own mapping, through glibc's logf and expf, is one unit off for about one value in 4000.
+TEST(CQRVParameters, SkewedMappingsAreCorrectlyRoundedInBothDirections)
+{
+    auto processorHandle = makeProcessor();
+    CQRV& processor = *processorHandle;
+    constexpr float skew = 0.2f;
+    for (const char* id : {"1", "10"})
+    {
+        auto* parameter = findParameter(processor, id);
+        ASSERT_NE(parameter, nullptr);
+        constexpr int kSteps = 100000;
+        int wrong = 0, undecided = 0;
+        for (int n = 1; n <= kSteps; ++n)
+        {
+            const float proportion = static_cast<float>(n) / static_cast<float>(kSteps);
+            const auto logarithm = TestCorrectlyRounded(std::log(static_cast<long double>(proportion)));
+            const auto skewed =
+                logarithm ? TestCorrectlyRounded(std::exp(static_cast<long double>(*logarithm / skew)))
+                          : std::nullopt;
+            const auto back = TestCorrectlyRounded(
+                std::pow(static_cast<long double>(proportion), static_cast<long double>(skew)));
+            if (!skewed || !back)
+            {
+                ++undecided;
+                continue;
+            }
+            // Both parameters run from 0 to 1.
+            if (parameter->convertFrom0to1(proportion) != *skewed && ++wrong <= 5)
+                ADD_FAILURE() << id << ": " << proportion << " maps to " << std::hexfloat
+                              << parameter->convertFrom0to1(proportion) << ", correctly rounded " << *skewed;
+            if (parameter->convertTo0to1(proportion) != *back && ++wrong <= 5)
+                ADD_FAILURE() << id << ": " << proportion << " maps back to " << std::hexfloat
+                              << parameter->convertTo0to1(proportion) << ", correctly rounded " << *back;
+        }
+        EXPECT_EQ(wrong, 0) << id;
+        EXPECT_LT(undecided, 10) << id;
+    }
 }
 
 TEST(CQRVParameters, SwitchesStoreZeroOrOneAndFeedbackLeavesTheMixAlone)

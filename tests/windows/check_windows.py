@@ -3,7 +3,12 @@
 
   imports  the DLL exports the VST3 entry points and imports no DLL beyond Windows' own
   info     the render host's --info of the Windows bundle (under wine) equals the Linux bundle's
-  render   the demo instrument rendered from the same notes by both matches within 1e-4 peak
+  render   the demo instrument rendered from the same notes by both gives the same bits
+  bend     a passage of pitch-bend sweeps and held bends through the drive, chorus, delay and
+           reverb, from a MIDI file, renders to the same bits in both builds
+  unicode  the Windows render host takes a bundle, MIDI file, state and output in a folder whose
+           name holds characters outside the ANSI code page, and renders there what it renders
+           from plain paths
   state    a state saved by either build restores in the other and saves again byte for byte
   editor   the Windows bundle's editor, opened by the render host under wine on a virtual X display,
            shows the demo's player and agrees with the Linux build's snapshot; its volume knob,
@@ -34,7 +39,6 @@ WINDOWS_DLLS = {
     "comctl32.dll", "d2d1.dll", "dwrite.dll", "uuid.dll", "rpcrt4.dll", "crypt32.dll",
 }
 ENTRY_POINTS = {"GetPluginFactory", "InitDll", "ExitDll"}
-PEAK_TOLERANCE = 1e-4
 # The virtual display's screen (with-display's) and wine's desktop on it.
 DESKTOP_SIZE = "1280x1024"
 # Starts an X server on a free display for one command (tests/support).
@@ -86,14 +90,17 @@ class Builds:
         command = [str(self.linux_render), str(self.linux_bundle)] + arguments
         return run([str(WITH_DISPLAY)] + command if display else command, env=environment)
 
-    def windows(self, arguments, display=False):
+    def windows(self, arguments, display=False, bundle=None):
         prefix = Path(os.environ.get("QRV_WINEPREFIX", Path.home() / ".cache/qrv-wine"))
         for settings in prefix.glob("drive_c/users/*/AppData/Roaming/Orvel Sampler Player"):
             shutil.rmtree(settings, ignore_errors=True)
         environment = dict(os.environ)
         environment.pop("DISPLAY", None)
+        # Wine turns the arguments into the Windows command line from the locale's character set.
+        environment["LC_ALL"] = "C.UTF-8"
+        bundle = bundle or self.windows_bundle
         if not display:
-            return run([self.wine, str(self.windows_render), str(self.windows_bundle)] + arguments, env=environment)
+            return run([self.wine, str(self.windows_render), str(bundle)] + arguments, env=environment)
         # A wine desktop shows its windows through the display of the process that opened it: a
         # desktop of this run's own keeps the editor off the displayless default desktop that the
         # other checks' runs leave in the same wine server (where no window would open). Its
@@ -101,7 +108,7 @@ class Builds:
         desktop = f"/desktop=qrv-editor-{os.getpid()},{DESKTOP_SIZE}"
         program = "Z:" + str(self.windows_render).replace("/", "\\")
         return run([str(WITH_DISPLAY), "sh", "-c", 'QRV_WINE_DISPLAY="$DISPLAY" exec "$@"', "sh", self.wine,
-                    "explorer", desktop, program, str(self.windows_bundle)] + arguments, env=environment)
+                    "explorer", desktop, program, str(bundle)] + arguments, env=environment)
 
 
 def fail(message):
@@ -166,6 +173,24 @@ def read_float_wave(path):
     return [samples[c::channels] for c in range(channels)]
 
 
+def compare_exactly(name, linux_wave, windows_wave):
+    """Fails unless the two renders hold the same samples; the largest difference otherwise."""
+    linux, windows = read_float_wave(linux_wave), read_float_wave(windows_wave)
+    if len(linux) != len(windows) or len(linux[0]) != len(windows[0]):
+        fail(f"the {name} renders differ in shape")
+    peak = max(abs(s) for channel in linux for s in channel)
+    if peak < 0.01:
+        fail(f"the Linux {name} render is nearly silent (peak {peak}): the demo instrument did not play")
+    differing = [(frame, abs(a - b)) for left, right in zip(linux, windows)
+                 for frame, (a, b) in enumerate(zip(left, right)) if a != b]
+    if differing:
+        first = min(frame for frame, _ in differing)
+        largest = max(difference for _, difference in differing)
+        fail(f"the Windows {name} render differs from the Linux one in {len(differing)} samples, from "
+             f"{first / RATE:.3f} s on, by up to {largest:.3g}")
+    print(f"the {name} renders are the same bits: peak {peak:.4f} over {len(linux[0])} frames")
+
+
 def check_render(builds):
     builds.fill_libraries()
     arguments = ["--seconds", "3.5", "--rate", str(RATE), "--block", str(BLOCK), "--pairs", "1",
@@ -175,16 +200,128 @@ def check_render(builds):
     linux_wave, windows_wave = builds.work / "linux.wav", builds.work / "windows.wav"
     builds.linux(arguments + ["--out", str(linux_wave)])
     builds.windows(arguments + ["--out", str(windows_wave)])
-    linux, windows = read_float_wave(linux_wave), read_float_wave(windows_wave)
-    if len(linux) != len(windows) or len(linux[0]) != len(windows[0]):
-        fail("the renders differ in shape")
-    peak = max(abs(s) for channel in linux for s in channel)
+    compare_exactly("demo", linux_wave, windows_wave)
+
+
+def variable_length(number):
+    """A number as a MIDI file's variable-length quantity: 7 bits a byte, most significant first."""
+    groups = [number & 127]
+    number >>= 7
+    while number:
+        groups.insert(0, (number & 127) | 128)
+        number >>= 7
+    return bytes(groups)
+
+
+def write_midi(path, events):
+    """A standard MIDI file of one track from (seconds, status, data 1, data 2) events, at 1000 ticks
+    a second (1000 ticks a quarter note, a quarter note a second)."""
+    track, tick = bytearray(b"\x00\xff\x51\x03" + (1000000).to_bytes(3, "big")), 0
+    for seconds, *message in sorted(events, key=lambda event: event[0]):
+        when = round(seconds * 1000)
+        track += variable_length(when - tick) + bytes(message)
+        tick = when
+    track += b"\x00\xff\x2f\x00"
+    path.write_bytes(b"MThd" + struct.pack(">IHHH", 6, 0, 1, 1000) + b"MTrk" + struct.pack(">I", len(track)) + track)
+
+
+def bend(seconds, value):
+    return (seconds, 0xE0, value & 127, value >> 7)
+
+
+def bend_sweep(start, end, first, last, step=0.005):
+    count = round((end - start) / step)
+    return [bend(start + i * step, round(first + (last - first) * i / count)) for i in range(count + 1)]
+
+
+# Bend values at the default range of 2 semitones: the bend target reads the cents table at
+# trunc(200 * (value / 8192 - 1)) cents. 4546 holds -89 cents, the entry that glibc's powf rounded
+# one unit away from mingw-w64's.
+CENTRE, HELD_BENDS = 8192, [(4546, -89), (10240, 50), (2048, -150), (16383, 199)]
+
+
+def bend_passage():
+    """Key switch C1, a held fifth and a high note under bend sweeps over the whole range, then held
+    bends: -89 cents for three seconds (the phase error of a wrong entry grows with time), the others
+    for a second each, -89 cents again to the end. No vibrato: the LFO runs freely from the plug-in's
+    start, through a pre-roll as long as the host's clock says, so its phase differs from run to run."""
+    events = [(0.0, 0x90, 24, 100), (0.1, 0x80, 24, 0), (0.2, 0x90, 60, 100), (0.2, 0x90, 67, 90),
+              (0.3, 0x90, 79, 70)]
+    events += bend_sweep(0.5, 1.5, CENTRE, 16383) + bend_sweep(1.5, 3.5, 16383, 0) + bend_sweep(3.5, 4.0, 0, CENTRE)
+    second = 4.0
+    for value, _ in HELD_BENDS:
+        events.append(bend(second, value))
+        second += 3.0 if value == HELD_BENDS[0][0] else 1.0
+    events += [bend(second, HELD_BENDS[0][0])] + [(second + 1.0, 0x80, key, 0) for key in (60, 67, 79)]
+    return events, second + 2.5
+
+
+BEND_PARAMETERS = ["--param-text", "Gain=-8", "--param-text", "Distortion Enable=On", "--param-text",
+                   "Distortion Mix=0.3", "--param-text", "Chorus Enable=On", "--param-text", "Delay Enable=On",
+                   "--param-text", "Reverb Enable=On", "--param-text", "Reverb Mix=0.3"]
+
+
+def check_bend(builds):
+    builds.fill_libraries()
+    events, seconds = bend_passage()
+    midi = builds.work / "bends.mid"
+    write_midi(midi, events)
+    arguments = ["--seconds", str(seconds), "--rate", str(RATE), "--block", str(BLOCK), "--pairs", "1",
+                 "--program", "1", "--preroll", PREROLL, "--midi", str(midi)] + BEND_PARAMETERS
+    linux_wave, windows_wave = builds.work / "linux-bends.wav", builds.work / "windows-bends.wav"
+    builds.linux(arguments + ["--out", str(linux_wave)])
+    builds.windows(arguments + ["--out", str(windows_wave)])
+    compare_exactly("pitch-bend", linux_wave, windows_wave)
+
+
+# A folder name with a character that the Western ANSI code page lacks (the CJK one), letters that
+# it holds in other bytes than UTF-8 does, and blanks.
+UNICODE_FOLDER = "Klänge ß é 音"
+
+
+def check_unicode(builds):
+    builds.fill_libraries()
+    folder = builds.work / UNICODE_FOLDER
+    shutil.rmtree(folder, ignore_errors=True)
+    folder.mkdir(parents=True)
+    bundle = folder / builds.windows_bundle.name
+    shutil.copytree(builds.windows_bundle, bundle)
+    shutil.copytree(builds.library(builds.windows_bundle), builds.library(bundle))
+    events, _ = bend_passage()
+    midi = folder / "Passage 音.mid"
+    write_midi(midi, [event for event in events if event[0] < 1.5])
+    render = ["--seconds", "1.5", "--rate", str(RATE), "--block", str(BLOCK), "--pairs", "1", "--preroll", PREROLL]
+
+    # The state names the instrument of the bundle's own library, inside the folder.
+    state = folder / "Zustand ß.state"
+    builds.windows(["--program", "1", "--seconds", "0.2", "--preroll", PREROLL, "--out", str(folder / "first é.wav"),
+                    "--state-out", str(state)] + PARAMETERS, bundle=bundle)
+    if not state.exists():
+        fail(f"the Windows render host wrote no state into {folder}")
+    saved = state_path(plugin_block(state.read_bytes()))
+    print(f"the state saved from {UNICODE_FOLDER!r} names {saved}")
+    if UNICODE_FOLDER not in saved.replace("\\", "/"):
+        fail(f"the state saved by the bundle in {UNICODE_FOLDER!r} names {saved!r}, not its own library")
+
+    # Restored, played and saved again there: the same state shows that the restore took it.
+    output, again = folder / "Klang 音.wav", folder / "Zustand 音 wieder.state"
+    builds.windows(render + ["--state-in", str(state), "--midi", str(midi), "--out", str(output),
+                             "--state-out", str(again)], bundle=bundle)
+    if not output.exists() or not again.exists():
+        fail(f"the Windows render host wrote no render or state into {folder}")
+    if plugin_block(again.read_bytes()) != plugin_block(state.read_bytes()):
+        fail(f"the state restored from {UNICODE_FOLDER!r} did not save again as it was")
+    # The same from plain paths: copies of the state and the MIDI file, the build's own bundle.
+    plain_state, plain_midi, plain_output = (builds.work / name for name in ("plain.state", "plain.mid", "plain.wav"))
+    shutil.copyfile(state, plain_state)
+    shutil.copyfile(midi, plain_midi)
+    builds.windows(render + ["--state-in", str(plain_state), "--midi", str(plain_midi), "--out", str(plain_output)])
+    if read_float_wave(output) != read_float_wave(plain_output):
+        fail(f"the render from {UNICODE_FOLDER!r} differs from the one from plain paths")
+    peak = max(abs(s) for channel in read_float_wave(output) for s in channel)
     if peak < 0.01:
-        fail(f"the Linux render is nearly silent (peak {peak}): the demo instrument did not play")
-    difference = max(abs(a - b) for left, right in zip(linux, windows) for a, b in zip(left, right))
-    print(f"peak {peak:.4f}, largest difference {difference:.3g} over {len(linux[0])} frames")
-    if difference > PEAK_TOLERANCE:
-        fail(f"the Windows render differs from the Linux render by {difference:.3g}")
+        fail(f"the render from {UNICODE_FOLDER!r} is nearly silent (peak {peak})")
+    print(f"bundle, MIDI file, state and output in {UNICODE_FOLDER!r} work: the same render, peak {peak:.4f}")
 
 
 # The framework's base-64 form of a memory block: "<byte count>." and 6 bits per character, taken
@@ -428,7 +565,7 @@ def check_editor(builds):
 
 def main():
     parser = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
-    parser.add_argument("check", choices=["imports", "info", "render", "state", "editor"])
+    parser.add_argument("check", choices=["imports", "info", "render", "bend", "unicode", "state", "editor"])
     parser.add_argument("--linux-build", required=True)
     parser.add_argument("--windows-bundle", required=True)
     parser.add_argument("--windows-render", required=True)
@@ -437,8 +574,8 @@ def main():
     parser.add_argument("--work", required=True)
     args = parser.parse_args()
     builds = Builds(args)
-    checks = {"imports": check_imports, "info": check_info, "render": check_render, "state": check_state,
-              "editor": check_editor}
+    checks = {"imports": check_imports, "info": check_info, "render": check_render, "bend": check_bend,
+              "unicode": check_unicode, "state": check_state, "editor": check_editor}
     checks[args.check](builds)
 
 

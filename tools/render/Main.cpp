@@ -1,6 +1,7 @@
 // qrv-render: loads a VST3 bundle with the framework's VST3 hosting and either describes it
 // (--info) or renders MIDI through it to a WAV file. Exit codes: 0 done, 1 bad arguments,
 // 2 plug-in could not be loaded, 3 rendering failed (unreadable MIDI or state file, unwritable output).
+#include "CCommandLine.h"
 #include "CPluginInfo.h"
 #include "CRenderJob.h"
 
@@ -11,9 +12,7 @@ int main(int argc, char* argv[])
     juce::ScopedJuceInitialiser_GUI framework;
 
     CRenderOptions options;
-    juce::StringArray arguments;
-    for (int i = 1; i < argc; ++i)
-        arguments.add(juce::String::fromUTF8(argv[i]));
+    const juce::StringArray arguments = CCommandLineArguments(argc, argv);
     if (arguments.isEmpty() || arguments.contains("--help"))
     {
         std::cout << CRenderOptions::usage();
