@@ -61,21 +61,33 @@ CRenderHost::~CRenderHost()
 
 CRenderResult CRenderHost::run(const juce::StringArray& arguments, int timeoutMs) const
 {
-    juce::StringArray command{QRV_RENDER_PATH};
-    command.addArray(arguments);
-    return runCommand(command, timeoutMs);
+    return runCommand({}, arguments, timeoutMs);
+}
+
+CRenderResult CRenderHost::runInAddressSpace(const juce::StringArray& arguments, juce::int64 bytes,
+                                             int timeoutMs) const
+{
+    return runCommand({}, arguments, timeoutMs, "ulimit -v " + juce::String(bytes / 1024) + " && ");
 }
 
 CRenderResult CRenderHost::runWithDisplay(const juce::StringArray& arguments, int timeoutMs) const
 {
     // A server of its own on a free display: xvfb-run -a races other tests for the same number.
-    juce::StringArray command{QRV_WITH_DISPLAY_PATH, QRV_RENDER_PATH};
-    command.addArray(arguments);
-    return runCommand(command, timeoutMs);
+    return runCommand({QRV_WITH_DISPLAY_PATH}, arguments, timeoutMs);
 }
 
-CRenderResult CRenderHost::runCommand(const juce::StringArray& command, int timeoutMs) const
+CRenderResult CRenderHost::runCommand(const juce::StringArray& prefix, const juce::StringArray& arguments,
+                                      int timeoutMs, const juce::String& setup) const
 {
+    // The framework's child process reports 0 for a child killed by a signal; a shell reports
+    // 128 + the signal's number, if it waits for the command rather than running it in its own
+    // place as it would the last one of its line. The time limit comes last, next to the host,
+    // so that the display's server is still stopped when the host runs too long.
+    juce::StringArray command{"/bin/sh", "-c", setup + "\"$@\"; exit $?", "sh"};
+    command.addArray(prefix);
+    command.addArray(
+        {"timeout", "-s", "KILL", juce::String(juce::jmax(1, timeoutMs / 1000)), QRV_RENDER_PATH});
+    command.addArray(arguments);
     juce::ChildProcess process;
     CRenderResult result;
     const auto previousFolder = juce::File::getCurrentWorkingDirectory();

@@ -1,12 +1,14 @@
 // Runs the render host on the built bundle in a child process, with HOME in a fresh temporary
-// folder so that the plug-in's settings file never touches the user's, and with no display.
+// folder so that the plug-in's settings file never touches the user's, and with no display. A
+// host killed by a signal exits with 128 + the signal's number, as a shell reports it; one that
+// runs past its time is killed.
 #pragma once
 
 #include <juce_audio_formats/juce_audio_formats.h>
 
 struct CRenderResult
 {
-    int exitCode = -1;
+    int exitCode = -1; // -1 when the host could not be started
     juce::String output;
 
     // The peak of 1-based output pair `pair` from the final levels line, or -1 when absent.
@@ -26,13 +28,20 @@ public:
     const juce::File& folder() const { return temporary; }
 
     CRenderResult run(const juce::StringArray& arguments, int timeoutMs = 120000) const;
+    // The same with the host's address space limited to `bytes`: data that asks for gigabytes
+    // then fails at once instead of taking the machine's memory.
+    CRenderResult runInAddressSpace(const juce::StringArray& arguments, juce::int64 bytes,
+                                    int timeoutMs = 120000) const;
     // The same on a virtual X display of its own, for what needs windows (the editor).
     CRenderResult runWithDisplay(const juce::StringArray& arguments, int timeoutMs = 120000) const;
     // --info on the built bundle, parsed.
     juce::var info() const;
 
 private:
-    CRenderResult runCommand(const juce::StringArray& command, int timeoutMs) const;
+    // Runs the render host with `arguments` behind the programs of `prefix`, after the shell
+    // commands of `setup`.
+    CRenderResult runCommand(const juce::StringArray& prefix, const juce::StringArray& arguments,
+                             int timeoutMs, const juce::String& setup = {}) const;
 
     juce::File temporary;
     juce::String previousHome;

@@ -83,6 +83,14 @@ TEST(RenderHost, ReportsErrorsWithAClearMessage)
          {CRenderHost::bundlePath(), "--out", "x.wav", "--note", "60:100"},
          1,
          "KEY:VELOCITY:START:LENGTH"},
+        {"raw value not a number",
+         {CRenderHost::bundlePath(), "--out", "x.wav", "--param-raw", "Gain=loud"},
+         1,
+         "a raw parameter is ID=VALUE"},
+        {"raw value beyond a float",
+         {CRenderHost::bundlePath(), "--out", "x.wav", "--param-raw", "Gain=1e39"},
+         1,
+         "a raw parameter is ID=VALUE"},
     };
     for (const auto& c : cases)
     {

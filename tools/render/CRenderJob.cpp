@@ -76,6 +76,16 @@ juce::String applyParameters(juce::AudioPluginInstance& instance, const CRenderO
             return "no parameter " + key;
         parameter->setValueNotifyingHost(parameter->getValueForText(options.textParams[key]));
     }
+    // Unchecked, as a faulty host sends them, so that the plug-in's guards meet them.
+    for (const auto& key : options.rawParams.getAllKeys())
+    {
+        auto* parameter = findParameter(instance, key);
+        if (parameter == nullptr)
+            return "no parameter " + key;
+        float value = 0.0f;
+        CRenderOptions::parseRawValue(options.rawParams[key], value);
+        parameter->setValueNotifyingHost(value);
+    }
     return {};
 }
 

@@ -1,5 +1,9 @@
 #include "CRenderOptions.h"
 
+#include <cmath>
+#include <cstdlib>
+#include <limits>
+
 juce::String CRenderOptions::usage()
 {
     return "usage:\n"
@@ -20,6 +24,9 @@ juce::String CRenderOptions::usage()
            "      --param ID=V         set a parameter (id or name) to normalised value V (repeatable)\n"
            "      --param-text ID=T    set a parameter from text in its own units, e.g. Gain=-60 "
            "(repeatable)\n"
+           "      --param-raw ID=V     send a parameter the value V unchecked, as a faulty host may: out\n"
+           "                           of 0..1, nan, inf or -inf (repeatable; after --param and "
+           "--param-text)\n"
            "      --pairs 1,2          write only these output pairs (all 16 by default); a pair is its\n"
            "                           bus's first two channels, silence where the bus has none\n"
            "      --params-before-preroll\n"
@@ -62,6 +69,21 @@ bool splitAssignment(const juce::String& text, juce::StringPairArray& into)
     return true;
 }
 } // namespace
+
+bool CRenderOptions::parseRawValue(const juce::String& text, float& value)
+{
+    // strtod reads "nan", "inf" and "-inf" as the C library spells them; the host passes floats.
+    const auto trimmed = text.trim();
+    const char* start = trimmed.toRawUTF8();
+    char* end = nullptr;
+    const double parsed = std::strtod(start, &end);
+    if (trimmed.isEmpty() || end == nullptr || *end != 0)
+        return false;
+    if (std::isfinite(parsed) && std::abs(parsed) > std::numeric_limits<float>::max())
+        return false;
+    value = static_cast<float>(parsed);
+    return true;
+}
 
 juce::String CRenderOptions::parse(const juce::StringArray& arguments)
 {
@@ -136,6 +158,13 @@ juce::String CRenderOptions::parse(const juce::StringArray& arguments)
         {
             if (!splitAssignment(value, textParams))
                 return "a parameter is ID=TEXT, not " + value;
+        }
+        else if (argument == "--param-raw")
+        {
+            float raw = 0.0f;
+            if (!parseRawValue(value.fromFirstOccurrenceOf("=", false, false), raw) ||
+                !splitAssignment(value, rawParams))
+                return "a raw parameter is ID=VALUE, VALUE a float, nan, inf or -inf, not " + value;
         }
         else if (argument == "--bus")
         {

@@ -39,6 +39,8 @@ struct CRenderOptions
     juce::String stateOut;
     juce::StringPairArray normalisedParams; // id or name -> value 0..1
     juce::StringPairArray textParams;       // id or name -> text in the parameter's own units
+    juce::StringPairArray rawParams;        // id or name -> value as a host may send it: unclamped,
+                                            // "nan", "inf" and "-inf" included
     juce::Array<int> pairs;                 // 1-based output pairs to write; empty means all
     bool paramsBeforePreroll = false;
     juce::Array<CRenderBusLayout> busLayouts;
@@ -46,6 +48,8 @@ struct CRenderOptions
     juce::Array<CHostStep> steps; // after the pre-roll
 
     static juce::String usage();
+    // A --param-raw value: a number within a float's range, or nan, inf or -inf.
+    static bool parseRawValue(const juce::String& text, float& value);
     // Fills the options from the arguments (without the program name); returns an error text or empty.
     juce::String parse(const juce::StringArray& arguments);
 };

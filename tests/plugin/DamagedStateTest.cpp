@@ -1,0 +1,277 @@
+// Damaged state blocks through a real host. A flipped bit in a project file or a hostile file must
+// never take the host down: a damaged envelope around the plug-in's data is refused and the
+// plug-in plays on as it was; damaged private data inside a sound envelope is ignored and the
+// plug-in's own data restores.
+#include "CComponentState.h"
+#include "CTestLibrary.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <functional>
+
+namespace
+{
+// The address space the host runs in: room for what it needs here, but not for the gigabytes a
+// damaged count asks for, which then fail at once instead of taking the machine's memory.
+constexpr juce::int64 hostAddressSpace = juce::int64(3) << 29; // 1.5 GiB
+// Long enough for a host that loads and plays; a damaged count that makes it spin runs past it.
+constexpr int hostTimeoutMs = 90000;
+// Deeper than any stack holds when each level costs a call.
+constexpr int deepNesting = 200000;
+constexpr int hugeCount = 0x7fffffff;
+// As many children as the framework's arrays can grow to ask for room without overflowing.
+constexpr int manyChildren = 1 << 30;
+constexpr int arrayMarker = 7;  // the framework's stream marker of an array value
+constexpr int binaryMarker = 8; // and of a binary value
+
+const char* const privateType = "JUCEPrivateData";
+// A property the framework does not read: values that are not a switch's do not bypass the
+// plug-in through "Bypass".
+const char* const otherProperty = "Other";
+
+// A private-data tree of the framework's type whose remaining bytes `body` writes.
+juce::MemoryBlock privateTree(const std::function<void(juce::MemoryOutputStream&)>& body)
+{
+    juce::MemoryOutputStream out;
+    out.writeString(privateType);
+    body(out);
+    return out.getMemoryBlock();
+}
+
+juce::MemoryBlock treeNestedDeep()
+{
+    return privateTree(
+        [](juce::MemoryOutputStream& out)
+        {
+            for (int level = 0; level < deepNesting; ++level)
+            {
+                out.writeCompressedInt(0); // no properties
+                out.writeCompressedInt(1); // one child
+                out.writeString("t");
+            }
+            out.writeCompressedInt(0);
+            out.writeCompressedInt(0);
+        });
+}
+
+juce::MemoryBlock arraysNestedDeep()
+{
+    // Each array holds the next; its value's length counts its marker, its count and the inner
+    // value, so the lengths are summed from the innermost, empty array outwards.
+    const auto compressedBytes = [](int value)
+    {
+        juce::MemoryOutputStream out;
+        out.writeCompressedInt(value);
+        return static_cast<int>(out.getDataSize());
+    };
+    std::vector<int> lengths(deepNesting);
+    int inner = compressedBytes(2) + 2; // the innermost: length 2, marker, count 0
+    lengths[0] = 2;
+    for (int level = 1; level < deepNesting; ++level)
+    {
+        lengths[(size_t)level] = 1 + compressedBytes(1) + inner;
+        inner = compressedBytes(lengths[(size_t)level]) + lengths[(size_t)level];
+    }
+    return privateTree(
+        [&](juce::MemoryOutputStream& out)
+        {
+            out.writeCompressedInt(1);
+            out.writeString(otherProperty);
+            for (int level = deepNesting; --level > 0;)
+            {
+                out.writeCompressedInt(lengths[(size_t)level]);
+                out.writeByte(arrayMarker);
+                out.writeCompressedInt(1);
+            }
+            out.writeCompressedInt(lengths[0]);
+            out.writeByte(arrayMarker);
+            out.writeCompressedInt(0);
+            out.writeCompressedInt(0); // no children
+        });
+}
+
+struct Damage
+{
+    const char* what;
+    std::function<juce::MemoryBlock(const CComponentState&)> component;
+};
+
+juce::MemoryBlock withPrivateData(const CComponentState& saved, const juce::MemoryBlock& privateData)
+{
+    auto damaged = saved;
+    damaged.privateData = privateData;
+    return damaged.compose();
+}
+
+class PluginDamagedState : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        library.add("A.wud", makeSineInstrument("A", 440.0, 69));
+        library.add("B.wud", makeSineInstrument("B", 300.0, 60));
+        // A fresh instance starts on A, the library's first instrument; the saved one is on B
+        // (program 1) and turned down.
+        ASSERT_EQ(render("fresh", {}).exitCode, 0);
+        ASSERT_EQ(render("saved", {"--program", "1", "--param-text", "Gain=-6"}).exitCode, 0);
+        saved = CComponentState::read(file("saved.state"));
+        ASSERT_TRUE(saved.has_value()) << "the saved component state lacks the framework's envelope";
+    }
+
+    // Renders key 69 for half a second into NAME.wav and saves the state to NAME.state.
+    CRenderResult render(const juce::String& name, const juce::StringArray& extra) const
+    {
+        juce::StringArray arguments{CRenderHost::bundlePath(),
+                                    "--out",
+                                    name + ".wav",
+                                    "--state-out",
+                                    name + ".state",
+                                    "--rate",
+                                    "48000",
+                                    "--preroll",
+                                    "2",
+                                    "--seconds",
+                                    "0.5",
+                                    "--note",
+                                    "69:100:0.05:0.4",
+                                    "--pairs",
+                                    "1"};
+        arguments.addArray(extra);
+        return host.runInAddressSpace(arguments, hostAddressSpace, hostTimeoutMs);
+    }
+
+    // Restores the saved state file with `component` in place of its component state, then
+    // renders and saves into NAME.wav and NAME.state.
+    CRenderResult restore(const juce::String& name, const juce::MemoryBlock& component) const
+    {
+        EXPECT_TRUE(CComponentState::write(file("saved.state"), component, file(name + ".in")));
+        return render(name, {"--state-in", name + ".in"});
+    }
+
+    juce::File file(const juce::String& name) const { return host.folder().getChildFile(name); }
+
+    bool sameState(const juce::String& a, const juce::String& b) const
+    {
+        juce::MemoryBlock first, second;
+        return file(a + ".state").loadFileAsData(first) && file(b + ".state").loadFileAsData(second) &&
+               first == second;
+    }
+
+    double frequency(const juce::String& name) const
+    {
+        return CRenderedAudio::read(file(name + ".wav")).frequency(0, 0.1, 0.4);
+    }
+
+    CRenderHost host;
+    CTestLibrary library{host};
+    std::optional<CComponentState> saved;
+};
+
+const double freshFrequency = 440.0;                             // A at its root key
+const double savedFrequency = 300.0 * std::pow(2.0, 9.0 / 12.0); // B, key 69 over its root 60
+} // namespace
+
+TEST_F(PluginDamagedState, TheEnvelopeAsTheFrameworkWritesItRestores)
+{
+    // The fixture's own check: the envelope put together again is taken whole.
+    const auto result = restore("rebuilt", saved->compose());
+    ASSERT_EQ(result.exitCode, 0) << result.output;
+    EXPECT_TRUE(sameState("rebuilt", "saved"));
+    EXPECT_NEAR(frequency("rebuilt"), savedFrequency, 2.0);
+}
+
+TEST_F(PluginDamagedState, ADamagedEnvelopeIsRefusedAndThePluginPlaysOnAsItWas)
+{
+    const auto length = static_cast<juce::uint64>(saved->compose().getSize());
+    const auto privateSize = static_cast<juce::uint64>(saved->privateData.getSize());
+    const auto identifierAndSize = juce::uint64(std::strlen(privateType) + sizeof(juce::int64));
+    const Damage cases[] = {
+        {"private-data size of 1 GiB",
+         [](const CComponentState& s) { return s.compose(juce::uint64(1) << 30); }},
+        {"private-data size of all ones (-1)",
+         [](const CComponentState& s) { return s.compose(~juce::uint64(0)); }},
+        {"private-data size of the block's length + 1",
+         [&](const CComponentState& s) { return s.compose(length + 1); }},
+        {"private-data size that leaves no room for the zero before it",
+         [&](const CComponentState& s) { return s.compose(length - identifierAndSize); }},
+        {"private-data size four bytes short, so that the zero is not where it belongs",
+         [&](const CComponentState& s) { return s.compose(privateSize - 4); }},
+    };
+    int index = 0;
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        const juce::String name = "damaged" + juce::String(index++);
+        const auto result = restore(name, c.component(*saved));
+        EXPECT_EQ(result.exitCode, 0) << result.output;
+        if (result.exitCode != 0)
+            continue;
+        EXPECT_TRUE(sameState(name, "fresh")) << "the instance did not stay as it was";
+        EXPECT_NEAR(frequency(name), freshFrequency, 2.0);
+    }
+}
+
+TEST_F(PluginDamagedState, DamagedPrivateDataIsIgnoredAndThePluginsOwnDataRestores)
+{
+    const Damage cases[] = {
+        {"trees nested 200000 deep",
+         [](const CComponentState& s) { return withPrivateData(s, treeNestedDeep()); }},
+        {"arrays nested 200000 deep",
+         [](const CComponentState& s) { return withPrivateData(s, arraysNestedDeep()); }},
+        {"2^31 properties claimed", [](const CComponentState& s)
+         { return withPrivateData(s, privateTree([](auto& out) { out.writeCompressedInt(hugeCount); })); }},
+        {"2^30 children claimed, one there",
+         [](const CComponentState& s)
+         {
+             return withPrivateData(s, privateTree(
+                                           [](auto& out)
+                                           {
+                                               out.writeCompressedInt(0);
+                                               out.writeCompressedInt(manyChildren);
+                                               out.writeString("t");
+                                               out.writeCompressedInt(0);
+                                               out.writeCompressedInt(0);
+                                           }));
+         }},
+        {"an array of 2^31 elements claimed",
+         [](const CComponentState& s)
+         {
+             return withPrivateData(s, privateTree(
+                                           [](auto& out)
+                                           {
+                                               out.writeCompressedInt(1);
+                                               out.writeString(otherProperty);
+                                               out.writeCompressedInt(8);
+                                               out.writeByte(arrayMarker);
+                                               out.writeCompressedInt(hugeCount);
+                                           }));
+         }},
+        {"a binary value of 2 GiB claimed",
+         [](const CComponentState& s)
+         {
+             return withPrivateData(s, privateTree(
+                                           [](auto& out)
+                                           {
+                                               out.writeCompressedInt(1);
+                                               out.writeString(otherProperty);
+                                               out.writeCompressedInt(hugeCount);
+                                               out.writeByte(binaryMarker);
+                                               out.writeInt(1);
+                                           }));
+         }},
+    };
+    int index = 0;
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        const juce::String name = "private" + juce::String(index++);
+        const auto result = restore(name, c.component(*saved));
+        EXPECT_EQ(result.exitCode, 0) << result.output;
+        if (result.exitCode != 0)
+            continue;
+        EXPECT_TRUE(sameState(name, "saved")) << "the plug-in's own data did not restore";
+        EXPECT_NEAR(frequency(name), savedFrequency, 2.0);
+    }
+}
