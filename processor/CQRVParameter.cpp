@@ -61,7 +61,7 @@ void CQRVParameter::applyToEngine()
 {
     if (target == nullptr)
         return;
-    *target = get() * scale;
+    WUDStoreField(*target, get() * scale);
     processor->getInstrument().updateParameters();
 }
 
@@ -81,7 +81,7 @@ void CQRVBoolParameter::applyToEngine()
 {
     if (target == nullptr)
         return;
-    *target = get() ? 1 : 0;
+    WUDStoreField(*target, get() ? 1 : 0);
     processor->getInstrument().updateParameters();
 }
 
@@ -112,7 +112,7 @@ void CQRVGroupParameter::applyToEngine()
         if (auto* group = instrument.getGroup(groupIndex))
             if (float* field = groupField(group->params, kind))
             {
-                *field = get();
+                WUDStoreField(*field, get());
                 group->updateZones();
             }
 }
