@@ -259,3 +259,36 @@ TEST_F(MInstrumentSettingsThreads, SettingsChangedOnEveryThreadWhileVoicesRender
     EXPECT_TRUE(sameCoefficients(instrument.getMasterFilter(0), left));
     EXPECT_TRUE(sameCoefficients(instrument.getMasterFilter(1), right));
 }
+
+// A host may set the rate (prepareToPlay, no block rendering) while its parameters change on
+// another thread: the recomputations read the rate whole, and the LFO follows the last rate set.
+TEST_F(MInstrumentSettingsThreads, ARateSetWhileAnotherThreadChangesSettings)
+{
+    std::atomic<bool> rateDone{false};
+    Threads threads;
+    threads.running.emplace_back(
+        [&]
+        {
+            for (int i = 0; i < 200; ++i)
+                instrument.setSampleRate(i % 2 == 0 ? 44100.0f : 96000.0f);
+            instrument.setSampleRate(44100.0f);
+            rateDone = true;
+        });
+    threads.running.emplace_back(
+        [&]
+        {
+            for (int i = 0; i < writes || !rateDone.load(); ++i)
+            {
+                WUDStoreField(instrument.params.lfoRate, static_cast<float>(1 + i % 9));
+                instrument.updateParameters();
+                MGroup* group = instrument.getGroup(i % instrument.getNumGroups());
+                WUDStoreField(group->params.attack, static_cast<float>(i % 3));
+                group->updateZones();
+            }
+        });
+    threads.join();
+    instrument.params.lfoRate = 2.0f;
+    instrument.updateParameters();
+    renderTestBlock(instrument, 2, blockFrames);
+    EXPECT_EQ(instrument.getLfo().getIncrement(), MLFO::incrementFor(2.0f, 44100.0f));
+}
