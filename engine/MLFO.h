@@ -22,7 +22,7 @@ public:
     // Rebuilds the table for a shape of MInstrumentParams::lfoShape (0 to 4); any other value
     // leaves the table as it was. Phase and increment are unchanged.
     void setShape(int shape);
-    // Fills table with the shape's period and guard entry; false, leaving it alone, for a value
+    // Fills out with the shape's period and guard entry; false, leaving it alone, for a value
     // that names no shape.
     static bool buildTable(int shape, float (&out)[kTableSize + 1]);
     // The rate at which the LFO is ticked; rates that are not above 0 give 44100. The increment
