@@ -245,7 +245,10 @@ TEST_F(MInstrumentSettingsThreads, SettingsChangedOnEveryThreadWhileVoicesRender
     EXPECT_FALSE(tornLfo) << "the audio thread's LFO held a table made of two shapes";
     EXPECT_FALSE(tornFilter) << "the master filter's sections held coefficients of two designs";
 
-    // Once the threads are done, the last settings take effect at the next block.
+    // Once the threads are done and the events they queued are dispatched (controllers change
+    // settings), the last settings take effect at the next block.
+    renderTestBlock(instrument, 2, blockFrames);
+    renderTestBlock(instrument, 2, blockFrames);
     instrument.params.lfoShape = WUDLfoShapeSaw;
     instrument.params.lfoRate = 4.0f;
     instrument.params.filterType = WUDFilterTypeHighPass;
