@@ -296,13 +296,13 @@ bool CControlBinding::setInstrumentValue(int id, double x)
     auto writeFloat = [&](float& field, double value, bool recompute)
     {
         echo.instrumentFieldEdited(id, static_cast<float>(value));
-        field = static_cast<float>(value);
+        WUDStoreField(field, static_cast<float>(value));
         if (recompute)
             instrument().updateParameters();
     };
     auto writeInt = [&](int32_t& field, float value, bool recompute)
     {
-        field = static_cast<int32_t>(value);
+        WUDStoreField(field, static_cast<int32_t>(value));
         if (recompute)
             instrument().updateParameters();
     };
@@ -354,7 +354,7 @@ bool CControlBinding::setEffectValue(int id, double x)
         return false;
     const auto value = static_cast<float>(x);
     echo.instrumentFieldEdited(id, value);
-    instrument().params.*(effect->field) = value;
+    WUDStoreField(instrument().params.*(effect->field), value);
     instrument().updateParameters();
     return true;
 }
@@ -372,7 +372,7 @@ bool CControlBinding::setGroupValue(const juce::Array<MGroup*>& groups, int id, 
         if (group == nullptr || !groups.contains(group))
             continue;
         echo.groupFieldEdited(index, id, value);
-        *groupField(group->params, id) = value;
+        WUDStoreField(*groupField(group->params, id), value);
         // A voice reads the tune when it starts; everything else is derived into the zones.
         if (id != groupTuneId)
             group->updateZones();
@@ -397,35 +397,37 @@ double CControlBinding::getControlValue(const MGroup* group, int id) const
     switch (id)
     {
     case glideTimeId:
-        return params.glideTime / msPerPosition;
+        return WUDLoadField(params.glideTime) / msPerPosition;
     case gainId:
-        return valueToPosition(params.gain, gainLow, gainHigh);
+        return valueToPosition(WUDLoadField(params.gain), gainLow, gainHigh);
     case panId:
-        return (params.pan + 1.0) * 0.5;
+        return (WUDLoadField(params.pan) + 1.0) * 0.5;
     case lfoRateId:
-        return params.lfoRate / lfoRatePerPosition;
+        return WUDLoadField(params.lfoRate) / lfoRatePerPosition;
     case lfoDepthId:
-        return params.lfoDepth;
+        return WUDLoadField(params.lfoDepth);
     case cc91Id:
-        return params.cc91Value;
+        return WUDLoadField(params.cc91Value);
     case velocityRangeId:
-        return valueToPosition(static_cast<float>(params.velocityRangeDb), velocityRangeLow, 0.0f);
+        return valueToPosition(static_cast<float>(WUDLoadField(params.velocityRangeDb)), velocityRangeLow,
+                               0.0f);
     case velocityOffsetId:
-        return valueToPosition(static_cast<float>(params.velocityOffsetDb), velocityOffsetLow, 0.0f);
+        return valueToPosition(static_cast<float>(WUDLoadField(params.velocityOffsetDb)), velocityOffsetLow,
+                               0.0f);
     case pitchBendId:
         return instrument().getPitchBend() * 0.5 + 0.5;
     case filterCutoffId:
-        return params.filterCutoff;
+        return WUDLoadField(params.filterCutoff);
     case fixedVelocityId:
-        return params.fixedVelocity / static_cast<double>(maxDataByte);
+        return WUDLoadField(params.fixedVelocity) / static_cast<double>(maxDataByte);
     default:
         break;
     }
     if (const auto* effect = findEffect(id))
-        return params.*(effect->field);
+        return WUDLoadField(params.*(effect->field));
     if (group != nullptr)
         if (const float* field = groupField(group->params, id))
-            return groupPositionFromValue(id, *field);
+            return groupPositionFromValue(id, WUDLoadField(*field));
     return 0.0;
 }
 
@@ -480,38 +482,38 @@ void CControlBinding::setChoice(const juce::Array<MGroup*>& groups, int id, int 
         return;
     if (auto* field = instrumentChoice(instrument().params, id))
     {
-        *field = index;
+        WUDStoreField(*field, index);
         if (choiceNeedsRecompute(id))
             instrument().updateParameters();
         return;
     }
     for (auto* group : groups)
         if (auto* field = groupChoice(group->params, id))
-            *field = id == 102 ? juce::jmin(index, highestOutputBus) : index;
+            WUDStoreField(*field, id == 102 ? juce::jmin(index, highestOutputBus) : index);
 }
 
 int CControlBinding::getChoice(const MGroup* group, int id) const
 {
     if (auto* field = instrumentChoice(instrument().params, id))
-        return *field;
+        return WUDLoadField(*field);
     if (group != nullptr)
         if (auto* field = groupChoice(group->params, id))
-            return *field;
+            return WUDLoadField(*field);
     return -1;
 }
 
 std::optional<bool> CControlBinding::getSwitchState(const MGroup* group, int id) const
 {
     if (const auto* field = effectSwitchField(instrument().params, id))
-        return *field != 0;
+        return WUDLoadField(*field) != 0;
     if (group == nullptr)
         return std::nullopt;
     switch (id)
     {
     case 100:
-        return group->params.releaseTrigger != 0;
+        return WUDLoadField(group->params.releaseTrigger) != 0;
     case 101:
-        return group->params.muted != 0;
+        return WUDLoadField(group->params.muted) != 0;
     case 102:
         return instrument().isGroupActive(group);
     default:

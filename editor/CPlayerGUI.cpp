@@ -196,7 +196,7 @@ void CPlayerGUI::clearWidgets()
 
 void CPlayerGUI::applyColours()
 {
-    const juce::Colour colour(instrument->params.backgroundColour);
+    const juce::Colour colour(WUDLoadField(instrument->params.backgroundColour));
     setColour(juce::Slider::backgroundColourId, colour);
     if (colour.getAlpha() == 0)
         return;

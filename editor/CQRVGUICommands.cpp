@@ -136,9 +136,9 @@ void CQRVGUI::switchGroups(juce::Button& button, int command)
     for (MGroup* group : binding.getTargetGroups(CGroupMask::of(button)))
     {
         if (command == releaseTriggerCommand)
-            group->params.releaseTrigger = on ? 1 : 0;
+            WUDStoreField(group->params.releaseTrigger, on ? 1 : 0);
         else if (command == muteCommand)
-            group->params.muted = on ? 1 : 0;
+            WUDStoreField(group->params.muted, on ? 1 : 0);
         else if (on)
             instrument.activateGroup(group);
         else
@@ -154,11 +154,12 @@ void CQRVGUI::switchEffect(juce::Button& button, int command)
     auto* field = CControlBinding::effectSwitchField(instrument.params, command);
     if (field == nullptr)
         return;
-    *field = button.getToggleState() ? 1 : 0;
+    const std::int32_t value = button.getToggleState() ? 1 : 0;
+    WUDStoreField(*field, value);
     instrument.updateParameters();
     // The host's switch of the same effect would otherwise keep, show and later restore its old
     // value.
-    CParameterEcho(audioProcessor).instrumentFieldEdited(command, static_cast<float>(*field));
+    CParameterEcho(audioProcessor).instrumentFieldEdited(command, static_cast<float>(value));
 }
 
 void CQRVGUI::mouseDown(const juce::MouseEvent& event)

@@ -41,7 +41,9 @@ public:
     void setSampleRate(double rate);
     // Used by the next applySettings for the tempo-synchronised delay times.
     void setTempo(float bpm, int beatUnit);
-    // Takes the switches and the values of the enabled stages from the record. Any thread.
+    // Takes the switches and the values of the enabled stages from the record. Any thread. The
+    // record is read plainly: a live one that other threads may write is passed as a copy taken
+    // with WUDLoadRecord, as MInstrument does.
     void applySettings(const MInstrumentParams& params);
     // One stereo sample of the first pair, in place. A non-finite input sample becomes 0.
     void processSample(float& left, float& right);

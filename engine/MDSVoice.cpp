@@ -217,8 +217,7 @@ void MDSVoice::renderRunWith(float* outLeft, float* outRight, int count, const M
         float frameLeft = 0.0f, frameRight = 0.0f;
         streamFrame<Kind, Sample>(position, frameLeft, frameRight);
         float left, right;
-        finishFrame(frameLeft, frameRight, left, right, run.bendRatio[i], run.bendMoving[i] != 0,
-                    run.lfoValue[i]);
+        finishFrame(frameLeft, frameRight, left, right, run, i);
         // finishFrame has moved the position on, even that of a pending note it started: the
         // stream, old or new, follows.
         if (active)
@@ -231,7 +230,8 @@ void MDSVoice::renderRunWith(float* outLeft, float* outRight, int count, const M
     {
         // The voice went on with its pending note, from memory or on a fresh stream: the rest of
         // the run is that note's.
-        const MVoiceRun rest{run.bendRatio + i, run.bendMoving + i, run.lfoValue + i};
+        const MVoiceRun rest{run.bendRatio + i, run.bendMoving + i, run.lfoValue + i, run.lfoPitch,
+                             run.lfoMoves};
         renderRun(outLeft + i, outRight + i, count - i, rest);
     }
 }

@@ -89,8 +89,8 @@ void MGroup::updateZones()
 
 bool MGroup::inRange(int key, int velocity) const
 {
-    return key >= params.keyLow && key <= params.keyHigh && velocity >= params.velocityLow &&
-           velocity <= params.velocityHigh;
+    return key >= WUDLoadField(params.keyLow) && key <= WUDLoadField(params.keyHigh) &&
+           velocity >= WUDLoadField(params.velocityLow) && velocity <= WUDLoadField(params.velocityHigh);
 }
 
 const std::vector<MZone*>& MGroup::zonesFor(int key, int velocity) const
@@ -122,7 +122,7 @@ MZone* MGroup::pickZone(int key, int velocity, WUDRandom& random)
     const auto n = static_cast<std::int32_t>(list.size());
     if (n == 0)
         return nullptr;
-    const std::int32_t selection = params.zoneSelection;
+    const std::int32_t selection = WUDLoadField(params.zoneSelection);
     std::int32_t h;
     if (selection <= WUDZoneSelectionRoundRobin)
         h = (lastPick + 1) % n; // lastPick is always a valid index of some list, so not negative

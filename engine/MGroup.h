@@ -32,7 +32,8 @@ public:
     bool addZone(std::unique_ptr<MZone> zone) { return addZone(zone.release()); }
     // Stops the voices that play or wait to play one of this group's zones, then deletes them.
     void deleteZones();
-    // Recomputes every zone's derived values from its own and the group's settings.
+    // Recomputes every zone's derived values from its own and the group's settings. Any thread,
+    // while voices read the values (MZone::updateEnvelope).
     void updateZones();
 
     // One zone for a note under the selection modes Round Robin, Random Robin, Total Random and
@@ -49,6 +50,7 @@ public:
     bool containsZone(const MZone* zone) const;
     int getLastPick() const { return lastPick; }
 
+    // Fields that any thread may change are accessed with WUDLoadField / WUDStoreField.
     MGroupParams params{};
     std::string name;
 

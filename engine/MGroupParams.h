@@ -3,6 +3,8 @@
 // bytes are carried through unchanged.
 #pragma once
 
+#include "WUDSharedField.h"
+
 #include <bit>
 #include <cstddef>
 #include <cstdint>
@@ -88,3 +90,17 @@ static_assert(offsetof(MGroupParams, pan) == 84);
 static_assert(offsetof(MGroupParams, active) == 88);
 static_assert(offsetof(MGroupParams, tune) == 92);
 static_assert(offsetof(MGroupParams, reserved96) == 96);
+
+// Every member in order, for the field-by-field copy of a live record (WUDSharedField.h).
+template <> struct WUDRecordMembers<MGroupParams>
+{
+    static constexpr auto members = std::make_tuple(
+        &MGroupParams::trigger, &MGroupParams::triggerChannel, &MGroupParams::triggerKey,
+        &MGroupParams::triggerController, &MGroupParams::triggerControllerLow,
+        &MGroupParams::triggerControllerHigh, &MGroupParams::triggerProgram, &MGroupParams::zoneSelection,
+        &MGroupParams::attack, &MGroupParams::decay, &MGroupParams::sustain, &MGroupParams::release,
+        &MGroupParams::keyLow, &MGroupParams::keyHigh, &MGroupParams::velocityHigh,
+        &MGroupParams::velocityLow, &MGroupParams::releaseTrigger, &MGroupParams::releaseDecay,
+        &MGroupParams::gain, &MGroupParams::muted, &MGroupParams::output, &MGroupParams::pan,
+        &MGroupParams::active, &MGroupParams::tune, &MGroupParams::reserved96);
+};

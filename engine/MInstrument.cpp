@@ -34,9 +34,11 @@ std::int32_t inRangeOr(std::int32_t value, std::int32_t low, std::int32_t high, 
     return value >= low && value <= high ? value : fallback;
 }
 
+// A state save may read the pair meanwhile.
 void holdEngineValue(std::int32_t& inForce, std::int32_t& requested, std::int32_t value)
 {
-    inForce = requested = value;
+    WUDStoreField(inForce, value);
+    WUDStoreField(requested, value);
 }
 
 // Pan law of the engine: the side the pan moves toward keeps full gain.
@@ -128,30 +130,64 @@ void MInstrument::applyEngineSettings()
     // The values in force shape the pool and the voices' starts: they change between blocks.
     MScopedLock structureLock(structureMutex);
     MInstrumentParams& p = params;
-    holdEngineValue(p.chunkFrames, p.chunkFramesRequested,
-                    inRangeOr(p.chunkFramesRequested, minChunkFrames, maxChunkFrames, defaultChunkFrames));
-    holdEngineValue(p.sixteenBitSamples, p.sixteenBitSamplesRequested, p.sixteenBitSamplesRequested != 0);
-    holdEngineValue(p.diskStreaming, p.diskStreamingRequested, p.diskStreamingRequested != 0);
-    holdEngineValue(p.polyphony, p.polyphonyRequested,
-                    inRangeOr(p.polyphonyRequested, minPolyphony, maxPolyphony, defaultPolyphony));
+    holdEngineValue(
+        p.chunkFrames, p.chunkFramesRequested,
+        inRangeOr(WUDLoadField(p.chunkFramesRequested), minChunkFrames, maxChunkFrames, defaultChunkFrames));
+    holdEngineValue(p.sixteenBitSamples, p.sixteenBitSamplesRequested,
+                    WUDLoadField(p.sixteenBitSamplesRequested) != 0);
+    holdEngineValue(p.diskStreaming, p.diskStreamingRequested, WUDLoadField(p.diskStreamingRequested) != 0);
+    holdEngineValue(
+        p.polyphony, p.polyphonyRequested,
+        inRangeOr(WUDLoadField(p.polyphonyRequested), minPolyphony, maxPolyphony, defaultPolyphony));
 }
 
 void MInstrument::updateParameters()
 {
-    float target = WUDPow(10.0f, params.gain / 20.0f);
+    // One reading of the record for everything below, while other threads may write it.
+    const MInstrumentParams p = WUDLoadRecord(params);
+    float target = WUDPow(10.0f, p.gain / 20.0f);
     if (!(target >= silentGain))
         target = 0.0f;
     gainTarget.store(target, std::memory_order_relaxed);
     float left = 1.0f, right = 1.0f;
-    panGains(params.pan, left, right);
+    panGains(p.pan, left, right);
     panLeft.store(left, std::memory_order_relaxed);
     panRight.store(right, std::memory_order_relaxed);
-    lfo.setRate(params.lfoRate);
-    lfo.setShape(params.lfoShape);
-    WUDDesignMasterFilter(filterLeft, filterRight, params, sampleRate);
-    effects.applySettings(params);
+    publishRenderSettings(p);
+    effects.applySettings(p);
     if (delegate != nullptr)
         delegate->parametersChanged();
+}
+
+void MInstrument::publishRenderSettings(const MInstrumentParams& p)
+{
+    RenderSettings settings;
+    const std::int32_t shape = p.lfoShape;
+    if (MLFO::buildTable(shape, settings.lfoTable))
+        lfoTableShape.store(shape, std::memory_order_relaxed);
+    else
+        MLFO::buildTable(lfoTableShape.load(std::memory_order_relaxed), settings.lfoTable);
+    const float rate = getSampleRate();
+    settings.lfoIncrement = MLFO::incrementFor(p.lfoRate, MLFO::usableSampleRate(rate));
+    settings.filterOn = p.filterType > WUDFilterTypeNone;
+    settings.filterDesigned = WUDDesignMasterFilter(settings.filterLeft, settings.filterRight, p, rate);
+    renderMailbox.publish(settings);
+}
+
+void MInstrument::takeRenderSettings()
+{
+    if (!renderMailbox.hasNews()) [[likely]]
+        return;
+    RenderSettings settings;
+    if (!renderMailbox.take(settings))
+        return;
+    lfo.setWave(settings.lfoTable, settings.lfoIncrement);
+    filterOn = settings.filterOn;
+    if (settings.filterDesigned)
+    {
+        filterLeft.setCoefficients(settings.filterLeft);
+        filterRight.setCoefficients(settings.filterRight);
+    }
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -163,12 +199,14 @@ void MInstrument::buildVoices()
     MScopedLock structureLock(structureMutex);
     deleteVoicesLocked();
     // The pool always has exactly polyphony voices, so the value in force is held to the limits.
-    if (params.polyphony < minPolyphony || params.polyphony > maxPolyphony)
+    const std::int32_t polyphony = WUDLoadField(params.polyphony);
+    if (polyphony < minPolyphony || polyphony > maxPolyphony)
         holdEngineValue(params.polyphony, params.polyphonyRequested, defaultPolyphony);
-    const auto count = static_cast<std::size_t>(params.polyphony);
-    streamingPool = params.diskStreaming != 0;
-    const bool sixteenBit = params.sixteenBitSamples != 0;
-    const std::size_t voiceBytes = MChunkStream::bufferBytes(params.chunkFrames, sixteenBit);
+    const auto count = static_cast<std::size_t>(WUDLoadField(params.polyphony));
+    streamingPool = WUDLoadField(params.diskStreaming) != 0;
+    const bool sixteenBit = WUDLoadField(params.sixteenBitSamples) != 0;
+    const std::int32_t chunkFrames = WUDLoadField(params.chunkFrames);
+    const std::size_t voiceBytes = MChunkStream::bufferBytes(chunkFrames, sixteenBit);
     // One block for every voice's buffers: in place once, before any note, and on large pages
     // where the system has them, which the mix reading 64 voices' chunks at once gains from.
     // Without it, voices still play zones held in memory.
@@ -184,7 +222,7 @@ void MInstrument::buildVoices()
                 auto voice = std::make_unique<MDSVoice>(*this);
                 voice->useBuffers(chunkMemory.data() != nullptr ? chunkMemory.data() + i * voiceBytes
                                                                 : nullptr,
-                                  params.chunkFrames, sixteenBit);
+                                  chunkFrames, sixteenBit);
                 voicePool.push_back(std::move(voice));
             }
             else
@@ -273,14 +311,15 @@ MVoice* MInstrument::allocateVoice()
 {
     if (voicePool.empty())
         return nullptr;
-    if (params.voiceMode == WUDVoiceModeMono)
+    const std::int32_t voiceMode = WUDLoadField(params.voiceMode);
+    if (voiceMode == WUDVoiceModeMono)
     {
         if (!suspended.load(std::memory_order_relaxed))
             for (const auto& voice : voicePool)
                 if (voice->isActive())
                     voice->fastRelease();
     }
-    else if (params.voiceMode == WUDVoiceModeLegato)
+    else if (voiceMode == WUDVoiceModeLegato)
     {
         for (const auto& voice : voicePool)
         {
@@ -322,7 +361,7 @@ MVoice* MInstrument::findVoiceForNoteOff(int noteKey, int channelPlusOne)
                 continue;
             if (voice->getChannel() != 0 && voice->getChannel() != channelPlusOne)
                 continue;
-            if (zone->group != nullptr && zone->group->params.releaseTrigger != 0)
+            if (zone->group != nullptr && WUDLoadField(zone->group->params.releaseTrigger) != 0)
                 continue;
             if (!sustainPedal)
                 return voice.get();
@@ -455,7 +494,7 @@ bool MInstrument::activateGroupLocked(MGroup* group)
     if (group == nullptr || isGroupActiveLocked(group) || activeGroups.size() >= activeGroups.capacity())
         return false;
     activeGroups.push_back(group);
-    group->params.active = 1;
+    WUDStoreField(group->params.active, 1);
     return true;
 }
 
@@ -465,14 +504,14 @@ bool MInstrument::deactivateGroupLocked(MGroup* group)
     if (found == activeGroups.end())
         return false;
     activeGroups.erase(found);
-    group->params.active = 0;
+    WUDStoreField(group->params.active, 0);
     return true;
 }
 
 void MInstrument::deactivateAllGroupsLocked()
 {
     for (MGroup* group : activeGroups)
-        group->params.active = 0;
+        WUDStoreField(group->params.active, 0);
     activeGroups.clear();
 }
 
@@ -486,14 +525,14 @@ bool MInstrument::isGroupActiveLocked(const MGroup* group) const
 
 void MInstrument::setSampleRate(float rate)
 {
-    sampleRate = rate;
+    sampleRate.store(rate, std::memory_order_relaxed);
     effects.setSampleRate(rate);
     effects.setTempo(tempo, timeSigDenominator);
     lfo.setSampleRate(rate);
     // The LFO increment and the filter depend on the rate: recomputed now, not at the next change
-    // of a setting.
-    lfo.setRate(params.lfoRate);
-    WUDDesignMasterFilter(filterLeft, filterRight, params, sampleRate);
+    // of a setting, and taken at once, as no block renders.
+    publishRenderSettings(WUDLoadRecord(params));
+    takeRenderSettings();
     if (suspended.load(std::memory_order_relaxed))
         return;
     MScopedLock structureLock(structureMutex);
@@ -509,8 +548,8 @@ void MInstrument::setTempo(float bpm, int denominator)
     tempo = bpm;
     timeSigDenominator = denominator;
     effects.setTempo(bpm, denominator);
-    if (params.delayEnable != 0)
-        effects.applySettings(params);
+    if (WUDLoadField(params.delayEnable) != 0)
+        effects.applySettings(WUDLoadRecord(params));
 }
 
 int MInstrument::getControllerValue(int number) const
@@ -613,7 +652,7 @@ void MInstrument::setPitchBend(float value)
         value = 0.0f;
     value = std::clamp(value, -1.0f, 1.0f);
     pitchBend.store(value, std::memory_order_relaxed);
-    pitchBendTarget.store(ratioForSemitones(static_cast<float>(pitchBendRange) * value),
+    pitchBendTarget.store(ratioForSemitones(static_cast<float>(getPitchBendRange()) * value),
                           std::memory_order_relaxed);
 }
 
@@ -662,17 +701,18 @@ void MInstrument::dispatchEvent(const MMidiEvent& event)
     for (std::size_t g = 0; g < activeGroups.size(); ++g)
     {
         MGroup* group = activeGroups[g];
+        const bool releaseTrigger = WUDLoadField(group->params.releaseTrigger) != 0;
         if (event.isNoteOn())
         {
-            if (group->params.releaseTrigger == 0)
+            if (!releaseTrigger)
                 triggerGroup(group, event);
             noteVelocity[key] = event.data2;
             noteOnTime[key] = now;
         }
-        else if (event.isNoteOff() && group->params.releaseTrigger != 0 && !sustainPedal)
+        else if (event.isNoteOff() && releaseTrigger && !sustainPedal)
         {
             double velocity = noteVelocity[key] != 0 ? noteVelocity[key] : fullVelocity;
-            const float decay = group->params.releaseDecay;
+            const float decay = WUDLoadField(group->params.releaseDecay);
             if (decay > 0.0f)
             {
                 // A clock that went back, or a note that never started, counts as no time.
@@ -700,8 +740,8 @@ void MInstrument::dispatchEvent(const MMidiEvent& event)
     switch (type)
     {
     case WUDMidiPolyAftertouch:
-        if (params.lfoDepthSource == WUDLfoDepthSourceAfterTouch)
-            params.lfoDepth = static_cast<float>(event.data2) / maxDataByte;
+        if (WUDLoadField(params.lfoDepthSource) == WUDLfoDepthSourceAfterTouch)
+            WUDStoreField(params.lfoDepth, static_cast<float>(event.data2) / maxDataByte);
         break;
     case WUDMidiController:
         controllerValues[key] = event.data2;
@@ -715,7 +755,7 @@ void MInstrument::dispatchEvent(const MMidiEvent& event)
         constexpr int centre = 8192;
         const int value = event.data2 * 128 + event.data1;
         const float bend = value == centre ? 0.0f : static_cast<float>(value) / centre - 1.0f;
-        pitchBendTarget.store(ratioForSemitones(static_cast<float>(pitchBendRange) * bend),
+        pitchBendTarget.store(ratioForSemitones(static_cast<float>(getPitchBendRange()) * bend),
                               std::memory_order_relaxed);
         break;
     }
@@ -732,7 +772,7 @@ void MInstrument::handleController(int number, int value)
     {
         for (const auto& group : groups)
         {
-            group->params.*field = scale;
+            WUDStoreField(group->params.*field, scale);
             group->updateZones();
         }
         updateParameters();
@@ -740,20 +780,20 @@ void MInstrument::handleController(int number, int value)
     switch (number)
     {
     case 1: // modulation wheel
-        if (params.lfoDepthSource == WUDLfoDepthSourceModWheel)
-            params.lfoDepth = v / full;
+        if (WUDLoadField(params.lfoDepthSource) == WUDLfoDepthSourceModWheel)
+            WUDStoreField(params.lfoDepth, v / full);
         break;
     case 6: // data entry: pitch-bend range
         if (value > 0)
-            pitchBendRange = value;
+            pitchBendRange.store(value, std::memory_order_relaxed);
         break;
     case 7: // volume: -60 dB to 0 dB
-        params.gain = -60.0f * (full - v) / full;
+        WUDStoreField(params.gain, -60.0f * (full - v) / full);
         updateParameters();
         break;
     case 8:  // balance
     case 10: // pan
-        params.pan = (v - 64.0f) / 64.0f;
+        WUDStoreField(params.pan, (v - 64.0f) / 64.0f);
         updateParameters();
         break;
     case 11: // expression: -30 dB to 0 dB, until the next recomputation
@@ -783,11 +823,11 @@ void MInstrument::handleController(int number, int value)
         scaleGroups(&MGroupParams::sustain, 2.0f * v / full);
         break;
     case 74: // brightness: filter cutoff (glibc's powf misrounds values 53 and 106)
-        params.filterCutoff = value == 0 ? 0.0f : WUDPow(v / full, 5.0f);
+        WUDStoreField(params.filterCutoff, value == 0 ? 0.0f : WUDPow(v / full, 5.0f));
         updateParameters();
         break;
     case 91:
-        params.cc91Value = v / full;
+        WUDStoreField(params.cc91Value, v / full);
         updateParameters();
         break;
     case 120: // all sound off
@@ -809,23 +849,23 @@ void MInstrument::updateActiveGroups(const MMidiEvent& event)
     {
         MGroup* group = owned.get();
         const MGroupParams& p = group->params;
-        if (p.muted != 0)
+        if (WUDLoadField(p.muted) != 0)
         {
             if (deactivateGroupLocked(group))
                 activeGroupsChangedInBlock = true;
             continue;
         }
         bool activate = false;
-        switch (p.trigger)
+        switch (WUDLoadField(p.trigger))
         {
         case WUDGroupTriggerAlways:
             activate = true;
             break;
         case WUDGroupTriggerChannel:
-            activate = event.channel() == p.triggerChannel;
+            activate = event.channel() == WUDLoadField(p.triggerChannel);
             break;
         case WUDGroupTriggerNote:
-            if (event.type() != WUDMidiNoteOn || event.data1 != p.triggerKey)
+            if (event.type() != WUDMidiNoteOn || event.data1 != WUDLoadField(p.triggerKey))
                 continue;
             if (!keySwitched)
             {
@@ -837,14 +877,15 @@ void MInstrument::updateActiveGroups(const MMidiEvent& event)
         case WUDGroupTriggerController:
         {
             // A controller number outside 0..127 names no controller: the condition fails.
-            const int number = p.triggerController;
+            const int number = WUDLoadField(p.triggerController);
             const bool known = number >= 0 && number <= maxDataByte;
             const int value = known ? controllerValues[number] : 0;
-            activate = known && value >= p.triggerControllerLow && value <= p.triggerControllerHigh;
+            activate = known && value >= WUDLoadField(p.triggerControllerLow) &&
+                       value <= WUDLoadField(p.triggerControllerHigh);
             break;
         }
         case WUDGroupTriggerProgram:
-            activate = program == p.triggerProgram;
+            activate = program == WUDLoadField(p.triggerProgram);
             break;
         default: // manual
             continue;
@@ -861,10 +902,10 @@ void MInstrument::triggerGroup(MGroup* group, const MMidiEvent& event)
     const int velocity = event.data2;
     // Channel + 1 for a Channel group (its voices answer only that channel's note-offs), else 0.
     const auto channel =
-        static_cast<std::uint8_t>(group->params.trigger == WUDGroupTriggerChannel
-                                      ? static_cast<unsigned>(group->params.triggerChannel) + 1u
+        static_cast<std::uint8_t>(WUDLoadField(group->params.trigger) == WUDGroupTriggerChannel
+                                      ? static_cast<unsigned>(WUDLoadField(group->params.triggerChannel)) + 1u
                                       : 0u);
-    const int fixed = params.fixedVelocity;
+    const int fixed = WUDLoadField(params.fixedVelocity);
     const auto playing = static_cast<std::uint8_t>(fixed >= 1 && fixed <= maxDataByte ? fixed : velocity);
 
     auto play = [&](MZone* zone)
@@ -877,7 +918,7 @@ void MInstrument::triggerGroup(MGroup* group, const MMidiEvent& event)
         voice->start(zone, static_cast<std::uint8_t>(key), playing, channel);
         lastKey = key;
     };
-    if (group->params.zoneSelection == WUDZoneSelectionStack)
+    if (WUDLoadField(group->params.zoneSelection) == WUDZoneSelectionStack)
     {
         while (MZone* zone = group->nextZone(key, velocity))
             play(zone);
@@ -886,8 +927,8 @@ void MInstrument::triggerGroup(MGroup* group, const MMidiEvent& event)
     {
         play(zone);
     }
-    if (params.lfoDepthSource == WUDLfoDepthSourceVelocity)
-        params.lfoDepth = lookupVelocityCurve(params.velocityCurve, velocity);
+    if (WUDLoadField(params.lfoDepthSource) == WUDLfoDepthSourceVelocity)
+        WUDStoreField(params.lfoDepth, lookupVelocityCurve(WUDLoadField(params.velocityCurve), velocity));
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -908,6 +949,8 @@ void MInstrument::renderBlock(float* const* buffers, int channels, int samples)
             return;
     if (suspended.load(std::memory_order_relaxed))
         return;
+    // What setting changes derived since the last block, for the LFO and the master filter.
+    takeRenderSettings();
     // A block that meets a load in progress stays silent and keeps its events.
     if (!structureMutex.tryLock())
         return;
@@ -938,7 +981,7 @@ void MInstrument::renderBlock(float* const* buffers, int channels, int samples)
     structureMutex.unlock();
 
     // No sample that is not finite leaves the engine; clipping is optional.
-    const bool clip = params.clipOutput != 0;
+    const bool clip = WUDLoadField(params.clipOutput) != 0;
     for (int c = 0; c < written; ++c)
     {
         float* out = buffers[c];
@@ -961,9 +1004,9 @@ void MInstrument::renderBlock(float* const* buffers, int channels, int samples)
 
 void MInstrument::renderRun(float* const* buffers, int pairs, int first, int count)
 {
-    // The instrument's glides and LFO, sample by sample.
-    const int lfoTarget = params.lfoTarget;
-    const float lfoDepth = params.lfoDepth;
+    // The instrument's glides and LFO, sample by sample, under the settings as the run starts.
+    const int lfoTarget = WUDLoadField(params.lfoTarget);
+    const float lfoDepth = WUDLoadField(params.lfoDepth);
     for (int k = 0; k < count; ++k)
     {
         const float bendTarget = pitchBendTarget.load(std::memory_order_relaxed);
@@ -987,7 +1030,8 @@ void MInstrument::renderRun(float* const* buffers, int pairs, int first, int cou
     }
 
     // Each voice renders the whole run into the pair of its group's bus.
-    const MVoiceRun run{runBendRatio, runBendMoving, runLfoValue};
+    const MVoiceRun run{runBendRatio, runBendMoving, runLfoValue, lfoTarget == WUDLfoTargetPitch,
+                        lfoDepth > 0.0f};
     std::uint64_t busesPlayed = 0;
     for (const auto& owned : voicePool)
     {
@@ -995,7 +1039,7 @@ void MInstrument::renderRun(float* const* buffers, int pairs, int first, int cou
         if (!voice->isActive())
             continue;
         const MGroup* group = voice->getZone()->group;
-        const int bus = group != nullptr ? group->params.output : 0;
+        const int bus = group != nullptr ? WUDLoadField(group->params.output) : 0;
         if (bus > 0 && bus < pairs)
         {
             busesPlayed |= std::uint64_t{1} << bus;
@@ -1021,7 +1065,7 @@ void MInstrument::renderRun(float* const* buffers, int pairs, int first, int cou
     }
 
     // Pair 0 through the master chain.
-    const bool filtering = params.filterType > 0;
+    const bool filtering = filterOn;
     for (int k = 0; k < count; ++k)
     {
         float left = runFirstLeft[k] * runGainLeft[k];

@@ -16,8 +16,23 @@
 // - streamMutex keeps the streaming thread away from a pool or zones being torn down or rebuilt
 //   (loads, destruction); the audio thread never takes it and the streaming thread only tries it.
 //   Streamed chunks pass between the audio and the streaming thread without a lock (MChunkStream).
-// Settings fields and derived values are written without a lock by whichever thread changes a
-// setting, as every reader accepts any value written whole.
+//
+// Settings. Whichever thread changes a setting (host parameters on the host's or the audio thread,
+// editor controls on the message thread, MIDI controllers on the audio thread) writes the field in
+// params or in a group's record and recomputes what derives from it on that thread, with no lock.
+// Every such field is read and written whole through relaxed atomics (WUDSharedField.h) on every
+// side, and the state save copies the records field by field. What derives from them:
+// - values the audio thread reads whole (gain target, pan gains; the zones' envelope, gain and pan
+//   values that MGroup::updateZones writes) are atomics, in force from the next run that reads
+//   them;
+// - the LFO's table and increment and the master filter's coefficients, which cannot be written
+//   whole, are made on the changing thread and handed to the audio thread through a lock-free
+//   mailbox; the audio thread takes the newest at the start of its next block, so a change made
+//   while no block renders takes effect at the next one (the effects rack does the same with its
+//   stages). The LFO and the filter sections themselves belong to the audio thread.
+// Recomputations on different threads at once do not wait for each other: each value ends as one
+// of them left it. Loads and state restores write the records plainly: they run while no block
+// renders (the processor suspends processing) and the editor is kept away.
 #pragma once
 
 #include "MEffectsRack.h"
@@ -26,9 +41,11 @@
 #include "MMidiEvent.h"
 #include "MMutex.h"
 #include "MPageBlock.h"
+#include "MSettingsMailbox.h"
 #include "WUDBiquad.h"
 #include "WUDInstrumentFile.h"
 #include "WUDRandom.h"
+#include "WUDSharedField.h"
 #include "WUDThreadClient.h"
 
 #include <atomic>
@@ -79,8 +96,8 @@ public:
     // written back into both fields. Call buildVoices after it.
     void applyEngineSettings();
     // Recomputes everything derived from params: gain target, pan gains, LFO, master filter,
-    // effects; then tells the delegate. Allocates nothing, so controllers may call it on the
-    // audio thread.
+    // effects; then tells the delegate. Any thread; allocates nothing and never waits, so
+    // controllers call it on the audio thread. The LFO and the filter follow at the next block.
     void updateParameters();
     void setDelegate(WUDDelegate* newDelegate) { delegate = newDelegate; }
     WUDDelegate* getDelegate() const { return delegate; }
@@ -145,6 +162,8 @@ public:
     void setPitchBend(float value);
 
     // --- Transport and rate ---
+    // While no block renders (the host's prepareToPlay, a load): the rate-dependent state follows
+    // at once, the LFO and the master filter included.
     void setSampleRate(float rate);
     void setTempo(float bpm, int denominator);
 
@@ -173,13 +192,13 @@ public:
 
     // --- Queries used by voices and the editor ---
     int getLastKey() const { return lastKey; }
-    float getSampleRate() const { return sampleRate; }
-    float getLfoValue() const { return lfo.getOutput() * params.lfoDepth; }
+    float getSampleRate() const { return sampleRate.load(std::memory_order_relaxed); }
+    float getLfoValue() const { return lfo.getOutput() * WUDLoadField(params.lfoDepth); }
     bool isPitchBendMoving() const { return pitchBendMoving; }
     float getPitchBend() const { return pitchBend.load(std::memory_order_relaxed); }
     float getPitchBendRatio() const { return pitchBendRatio; }
     float getPitchBendTarget() const { return pitchBendTarget.load(std::memory_order_relaxed); }
-    int getPitchBendRange() const { return pitchBendRange; }
+    int getPitchBendRange() const { return pitchBendRange.load(std::memory_order_relaxed); }
     float getGainTarget() const { return gainTarget.load(std::memory_order_relaxed); }
     float getGainCurrent() const { return gainCurrent; }
     float getPanLeft() const { return panLeft.load(std::memory_order_relaxed); }
@@ -189,11 +208,14 @@ public:
     int getProgram() const { return program; }
     float getTempo() const { return tempo; }
     int getTimeSigDenominator() const { return timeSigDenominator; }
+    // The audio thread's LFO, effects and master filter, as its last block left them (for that
+    // thread and tests).
     const MLFO& getLfo() const { return lfo; }
     const MEffectsRack& getEffects() const { return effects; }
     const MBiquadSection& getMasterFilter(int side) const { return side == 0 ? filterLeft : filterRight; }
 
     // The settings record, written by parameters, the editor, controllers, loads and restores.
+    // Fields that any thread may change are accessed with WUDLoadField / WUDStoreField.
     MInstrumentParams params{};
     std::string name;
     std::string vendor;
@@ -226,6 +248,25 @@ private:
     void applyReleaseRequests();
     // Renders count frames from frame first with no event due inside them.
     void renderRun(float* const* buffers, int pairs, int first, int count);
+
+    // What a setting change derives for the audio thread's LFO and master filter.
+    struct RenderSettings
+    {
+        float lfoTable[MLFO::kTableSize + 1];
+        std::uint32_t lfoIncrement;
+        // MInstrumentParams::filterType above 0: the render runs the filter.
+        bool filterOn;
+        // Filter type 0 designs nothing: the sections keep the coefficients they have.
+        bool filterDesigned;
+        MBiquadSection filterLeft;
+        MBiquadSection filterRight;
+    };
+    // Any thread: makes the LFO's table and increment and the filter's design from a copy of the
+    // record, at the engine's rate, and publishes them.
+    void publishRenderSettings(const MInstrumentParams& p);
+    // The audio thread at a block's start, or setSampleRate: puts the newest published settings
+    // in force, if any.
+    void takeRenderSettings();
 
     // Voice allocation.
     MVoice* allocateVoice();
@@ -288,9 +329,15 @@ private:
     bool streamingPool = false;
     bool activeGroupsChangedInBlock = false;
     WUDDelegate* delegate = nullptr;
+    // The audio thread's; setting changes reach them through renderMailbox.
     MLFO lfo;
     MBiquadSection filterLeft;
     MBiquadSection filterRight;
+    bool filterOn = false;
+    MSettingsMailbox<RenderSettings> renderMailbox;
+    // The last value of MInstrumentParams::lfoShape that named a table: a value that names none
+    // leaves the table as it was, which is this shape's, whether or not a block took it yet.
+    std::atomic<std::int32_t> lfoTableShape{WUDLfoShapeTriangle};
     MEffectsRack effects;
     float tempo = 120.0f;
     int timeSigDenominator = 4;
@@ -298,12 +345,14 @@ private:
     std::atomic<float> pitchBendTarget{1.0f};
     bool pitchBendMoving = false;
     std::atomic<float> pitchBend{0.0f};
-    int pitchBendRange = 2;
+    // Set by controller 6 on the audio thread, read by setPitchBend on any.
+    std::atomic<int> pitchBendRange{2};
     std::atomic<float> panLeft{1.0f};
     std::atomic<float> panRight{1.0f};
     float gainCurrent = 1.0f;
     std::atomic<float> gainTarget{1.0f};
-    float sampleRate = 44100.0f;
+    // Set while no block renders; read by recomputations on any thread.
+    std::atomic<float> sampleRate{44100.0f};
     WUDRandom random;
     // Per-frame values of the run being rendered.
     float runBendRatio[runFrames];

@@ -3,6 +3,8 @@
 // (little-endian, no padding). Reserved bytes are carried through unchanged.
 #pragma once
 
+#include "WUDSharedField.h"
+
 #include <bit>
 #include <cstddef>
 #include <cstdint>
@@ -184,3 +186,29 @@ static_assert(offsetof(MInstrumentParams, reverbDamping) == 180);
 static_assert(offsetof(MInstrumentParams, reverbWidth) == 184);
 static_assert(offsetof(MInstrumentParams, reverbMix) == 188);
 static_assert(offsetof(MInstrumentParams, reserved192) == 192);
+
+// Every member in order, for the field-by-field copy of a live record (WUDSharedField.h).
+template <> struct WUDRecordMembers<MInstrumentParams>
+{
+    static constexpr auto members = std::make_tuple(
+        &MInstrumentParams::chunkFrames, &MInstrumentParams::chunkFramesRequested,
+        &MInstrumentParams::sixteenBitSamples, &MInstrumentParams::sixteenBitSamplesRequested,
+        &MInstrumentParams::diskStreaming, &MInstrumentParams::diskStreamingRequested,
+        &MInstrumentParams::polyphony, &MInstrumentParams::polyphonyRequested,
+        &MInstrumentParams::interpolation, &MInstrumentParams::velocityCurve, &MInstrumentParams::voiceMode,
+        &MInstrumentParams::glideTime, &MInstrumentParams::gain, &MInstrumentParams::pan,
+        &MInstrumentParams::lfoShape, &MInstrumentParams::lfoTarget, &MInstrumentParams::lfoDepthSource,
+        &MInstrumentParams::lfoRate, &MInstrumentParams::lfoDepth, &MInstrumentParams::cc91Value,
+        &MInstrumentParams::velocityRangeDb, &MInstrumentParams::velocityOffsetDb,
+        &MInstrumentParams::reserved88, &MInstrumentParams::filterType, &MInstrumentParams::filterCutoff,
+        &MInstrumentParams::backgroundColour, &MInstrumentParams::clipOutput,
+        &MInstrumentParams::distortionEnable, &MInstrumentParams::distortionDrive,
+        &MInstrumentParams::distortionGain, &MInstrumentParams::distortionMix,
+        &MInstrumentParams::fixedVelocity, &MInstrumentParams::cabinetEnable,
+        &MInstrumentParams::delaySyncRight, &MInstrumentParams::delayEnable, &MInstrumentParams::delayTime,
+        &MInstrumentParams::delaySyncLeft, &MInstrumentParams::delayFeedback, &MInstrumentParams::delayMix,
+        &MInstrumentParams::chorusEnable, &MInstrumentParams::chorusFrequency, &MInstrumentParams::chorusMod,
+        &MInstrumentParams::chorusMix, &MInstrumentParams::reverbEnable, &MInstrumentParams::reverbSize,
+        &MInstrumentParams::reverbDamping, &MInstrumentParams::reverbWidth, &MInstrumentParams::reverbMix,
+        &MInstrumentParams::reserved192);
+};

@@ -3,6 +3,7 @@
 #include "MInstrumentParams.h"
 #include "WUDRoundedMath.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <limits>
@@ -21,6 +22,11 @@ MLFO::MLFO() : sampleRate(kDefaultSampleRate), increment(0)
 
 void MLFO::setShape(int shape)
 {
+    buildTable(shape, table);
+}
+
+bool MLFO::buildTable(int shape, float (&out)[kTableSize + 1])
+{
     constexpr int kQuarter = kTableSize / 4;
     constexpr int kHalf = kTableSize / 2;
     switch (shape)
@@ -30,13 +36,13 @@ void MLFO::setShape(int shape)
         {
             const float q = static_cast<float>(kQuarter);
             if (k < kQuarter)
-                table[k] = static_cast<float>(k) / q;
+                out[k] = static_cast<float>(k) / q;
             else if (k < 3 * kQuarter)
-                table[k] = static_cast<float>(kHalf - k) / q;
+                out[k] = static_cast<float>(kHalf - k) / q;
             else
-                table[k] = static_cast<float>(k - kTableSize) / q;
+                out[k] = static_cast<float>(k - kTableSize) / q;
         }
-        table[kTableSize] = 0.0f;
+        out[kTableSize] = 0.0f;
         break;
     case WUDLfoShapeSin:
     {
@@ -44,19 +50,19 @@ void MLFO::setShape(int shape)
         // The sine is rounded from double precision: glibc's sinf misrounds entries 12 and 23.
         constexpr float kPi = 3.1415927f;
         for (int k = 0; k <= kTableSize; ++k)
-            table[k] = WUDSin(2.0f * kPi * static_cast<float>(k) / static_cast<float>(kTableSize));
+            out[k] = WUDSin(2.0f * kPi * static_cast<float>(k) / static_cast<float>(kTableSize));
         break;
     }
     case WUDLfoShapeSaw:
         // Rises from -1 to exactly 1 at the last entry, then drops back to -1.
         for (int k = 0; k < kTableSize; ++k)
-            table[k] = static_cast<float>(k) / static_cast<float>(kTableSize - 1) * 2.0f - 1.0f;
-        table[kTableSize] = -1.0f;
+            out[k] = static_cast<float>(k) / static_cast<float>(kTableSize - 1) * 2.0f - 1.0f;
+        out[kTableSize] = -1.0f;
         break;
     case WUDLfoShapeSquare:
         for (int k = 0; k < kTableSize; ++k)
-            table[k] = k < kHalf ? 1.0f : -1.0f;
-        table[kTableSize] = 1.0f;
+            out[k] = k < kHalf ? 1.0f : -1.0f;
+        out[kTableSize] = 1.0f;
         break;
     case WUDLfoShapeExponent:
     {
@@ -66,26 +72,43 @@ void MLFO::setShape(int shape)
         {
             const int steps = k < kHalf ? k : kTableSize - k;
             const float x = static_cast<float>(steps) / static_cast<float>(kHalf);
-            table[k] = (WUDExp(x) - 1.0f) / (e - 1.0f) * 2.0f - 1.0f;
+            out[k] = (WUDExp(x) - 1.0f) / (e - 1.0f) * 2.0f - 1.0f;
         }
-        table[kTableSize] = -1.0f;
+        out[kTableSize] = -1.0f;
         break;
     }
     default:
-        break;
+        return false;
     }
+    return true;
 }
 
 void MLFO::setSampleRate(float rate)
 {
-    sampleRate = rate > 0.0f ? rate : kDefaultSampleRate;
+    sampleRate = usableSampleRate(rate);
+}
+
+float MLFO::usableSampleRate(float rate)
+{
+    return rate > 0.0f ? rate : kDefaultSampleRate;
 }
 
 void MLFO::setRate(float hz)
 {
+    increment = incrementFor(hz, sampleRate);
+}
+
+void MLFO::setWave(const float (&newTable)[kTableSize + 1], uint32_t newIncrement)
+{
+    std::copy(std::begin(newTable), std::end(newTable), std::begin(table));
+    increment = newIncrement;
+}
+
+uint32_t MLFO::incrementFor(float hz, float rate)
+{
     // Phase units per second over the rate: one period is 2^32 units, 256 entries of 2^24.
     constexpr float kEntryUnits = 16777216.0f; // 2^24
-    const float units = hz * static_cast<float>(kTableSize) / sampleRate * kEntryUnits;
+    const float units = hz * static_cast<float>(kTableSize) / rate * kEntryUnits;
     // A float-to-integer conversion out of range is undefined, so go through a saturated 64-bit
     // value (NaN gives 0) and keep its low 32 bits: negative rates then run the phase backwards.
     constexpr float kInt64Limit = 9223372036854775808.0f; // 2^63
@@ -96,5 +119,5 @@ void MLFO::setRate(float hz)
         whole = std::numeric_limits<int64_t>::min();
     else if (!std::isnan(units))
         whole = static_cast<int64_t>(units);
-    increment = static_cast<uint32_t>(static_cast<uint64_t>(whole));
+    return static_cast<uint32_t>(static_cast<uint64_t>(whole));
 }

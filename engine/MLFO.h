@@ -1,6 +1,10 @@
 // The instrument's low-frequency oscillator: a 256-entry wave table read by an 8.24 fixed-point
 // phase with linear interpolation, ticked once per sample by the render. The phase runs freely
 // from construction; there is no tempo sync.
+//
+// An MLFO belongs to one thread. The instrument's LFO is the audio thread's: a setting change on
+// another thread builds a table and an increment with the static forms below and hands them over
+// (MInstrument), and the audio thread takes them with setWave.
 #pragma once
 
 #include <cstdint>
@@ -18,12 +22,21 @@ public:
     // Rebuilds the table for a shape of MInstrumentParams::lfoShape (0 to 4); any other value
     // leaves the table as it was. Phase and increment are unchanged.
     void setShape(int shape);
+    // Fills out with the shape's period and guard entry; false, leaving it alone, for a value
+    // that names no shape.
+    static bool buildTable(int shape, float (&out)[kTableSize + 1]);
     // The rate at which the LFO is ticked; rates that are not above 0 give 44100. The increment
     // is not recomputed: call setRate after it.
     void setSampleRate(float rate);
     // The phase increment for a frequency in Hz at the current sample rate. Negative rates run
     // backwards.
     void setRate(float hz);
+    // The increment that setRate sets for a frequency at a sample rate (one setSampleRate took).
+    static uint32_t incrementFor(float hz, float rate);
+    // The sample rate that setSampleRate keeps for a rate.
+    static float usableSampleRate(float rate);
+    // A table and increment made by buildTable and incrementFor; phase and sample rate stay.
+    void setWave(const float (&newTable)[kTableSize + 1], uint32_t newIncrement);
 
     // The value at the current phase; the phase then advances. The value is kept as the output.
     float tick()

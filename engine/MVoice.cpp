@@ -38,16 +38,18 @@ bool MVoice::start(MZone* newZone, std::uint8_t newKey, std::uint8_t velocity, s
         pendingChannel = newChannel;
         return false;
     }
+    // Other threads may change the settings meanwhile: each is read once, whole.
     const MInstrumentParams& settings = instrument.params;
+    const std::int32_t voiceMode = WUDLoadField(settings.voiceMode);
     const bool legato = active;
     if (!legato)
     {
         zone = newZone;
         mono = newZone->isMono();
-        streaming = settings.diskStreaming != 0;
-        chunkFrames = settings.chunkFrames;
-        sixteenBit = settings.sixteenBitSamples != 0;
-        interpolation = settings.interpolation;
+        streaming = WUDLoadField(settings.diskStreaming) != 0;
+        chunkFrames = WUDLoadField(settings.chunkFrames);
+        sixteenBit = WUDLoadField(settings.sixteenBitSamples) != 0;
+        interpolation = WUDLoadField(settings.interpolation);
         position = static_cast<double>(newZone->params.start);
         looping = newZone->playsLoop();
         loopStartFrame = static_cast<double>(newZone->params.loopStart);
@@ -63,17 +65,18 @@ bool MVoice::start(MZone* newZone, std::uint8_t newKey, std::uint8_t velocity, s
 
         const float rateRatio =
             static_cast<float>(newZone->getSoundFile()->getSampleRate()) / instrument.getSampleRate();
-        const float curve = lookupVelocityCurve(settings.velocityCurve, velocity);
+        const float curve = lookupVelocityCurve(WUDLoadField(settings.velocityCurve), velocity);
+        const std::int32_t rangeDb = WUDLoadField(settings.velocityRangeDb);
         // In 64 bits: the two fields come from a file and their sum may not fit 32.
-        const auto span = std::llabs(std::int64_t{settings.velocityOffsetDb} + settings.velocityRangeDb);
-        const float velocityDb =
-            curve * static_cast<float>(span) + static_cast<float>(settings.velocityRangeDb);
+        const auto span = std::llabs(std::int64_t{WUDLoadField(settings.velocityOffsetDb)} + rangeDb);
+        const float velocityDb = curve * static_cast<float>(span) + static_cast<float>(rangeDb);
         velocityGain = decibelsToGain(velocityDb);
         // The run compares these with its own target exactly: one formula for both.
-        gainLeft = gainTarget(*newZone, newZone->panLeft);
-        gainRight = gainTarget(*newZone, newZone->panRight);
+        const MZoneDerived derived = newZone->getDerived();
+        gainLeft = gainTarget(derived.zoneGain, derived.panLeft);
+        gainRight = gainTarget(derived.zoneGain, derived.panRight);
 
-        const float tune = newZone->group != nullptr ? newZone->group->params.tune : 0.0f;
+        const float tune = newZone->group != nullptr ? WUDLoadField(newZone->group->params.tune) : 0.0f;
         float semitones = (tune * 100.0f + newZone->params.fineTune) / 100.0f;
         if (newZone->params.fixedPitch == 0)
             semitones += static_cast<float>(static_cast<int>(newKey) - newZone->params.rootKey);
@@ -83,7 +86,7 @@ bool MVoice::start(MZone* newZone, std::uint8_t newKey, std::uint8_t velocity, s
     }
 
     const float rate = instrument.getSampleRate();
-    glideTime = settings.voiceMode != WUDVoiceModePoly ? settings.glideTime : 0.0f;
+    glideTime = voiceMode != WUDVoiceModePoly ? WUDLoadField(settings.glideTime) : 0.0f;
     if (legato)
     {
         glideTarget = semitonesToRatio(static_cast<float>(static_cast<int>(newKey) - startKey));
@@ -98,7 +101,7 @@ bool MVoice::start(MZone* newZone, std::uint8_t newKey, std::uint8_t velocity, s
         glideStep = (glideTarget - glideRatio) / (glideTime * rate / 1000.0f);
     else
         glideRatio = glideTarget;
-    if (settings.voiceMode == WUDVoiceModePoly)
+    if (voiceMode == WUDVoiceModePoly)
         glideRatio = glideTarget = 1.0f;
     if (!std::isfinite(glideStep))
     {
@@ -117,13 +120,14 @@ bool MVoice::start(MZone* newZone, std::uint8_t newKey, std::uint8_t velocity, s
 
 void MVoice::updatePitch()
 {
-    updatePitch(instrument.getPitchBendRatio(), instrument.getLfoValue());
+    updatePitch(instrument.getPitchBendRatio(), instrument.getLfoValue(),
+                WUDLoadField(instrument.params.lfoTarget) == WUDLfoTargetPitch);
 }
 
-void MVoice::updatePitch(float bendRatio, float lfoValue)
+void MVoice::updatePitch(float bendRatio, float lfoValue, bool lfoPitch)
 {
     float ratio = bendRatio * glideRatio;
-    if (instrument.params.lfoTarget == WUDLfoTargetPitch)
+    if (lfoPitch)
         ratio *= semitonesToRatio(lfoValue);
     increment = static_cast<double>(static_cast<float>(baseRatio)) * ratio;
     if (!(increment > 0.0) || !std::isfinite(increment)) [[unlikely]]
@@ -135,11 +139,12 @@ void MVoice::updatePitch(float bendRatio, float lfoValue)
 
 void MVoice::updateEnvelope()
 {
+    const MZoneDerived z = zone->getDerived();
     if (releasing)
     {
-        if (zone->releaseCoef == 0.0f)
+        if (z.releaseCoef == 0.0f)
             envelopeLevel = 0.0f;
-        const float c = (takeOverPending || fastReleasing) ? fastReleaseCoef : zone->releaseCoef;
+        const float c = (takeOverPending || fastReleasing) ? fastReleaseCoef : z.releaseCoef;
         envelopeLevel -= (envelopeLevel + releaseAim) * c;
         if (envelopeLevel <= 0.0f)
         {
@@ -149,21 +154,21 @@ void MVoice::updateEnvelope()
     }
     else if (attacking)
     {
-        envelopeLevel += (attackAim - envelopeLevel) * zone->attackCoef;
+        envelopeLevel += (attackAim - envelopeLevel) * z.attackCoef;
         if (envelopeLevel > 1.0f)
         {
             envelopeLevel = 1.0f;
             attacking = false;
         }
     }
-    else if (zone->decayCoef != 0.0f)
+    else if (z.decayCoef != 0.0f)
     {
-        envelopeLevel += (zone->sustainLevel - envelopeLevel) * zone->decayCoef;
+        envelopeLevel += (z.sustainLevel - envelopeLevel) * z.decayCoef;
     }
 }
 
-void MVoice::finishFrame(float frameLeft, float frameRight, float& left, float& right, float bendRatio,
-                         bool bendMoving, float lfoValue)
+void MVoice::finishFrame(float frameLeft, float frameRight, float& left, float& right, const MVoiceRun& run,
+                         int i)
 {
     MZone* const playing = zone;
     updateEnvelope();
@@ -173,20 +178,20 @@ void MVoice::finishFrame(float frameLeft, float frameRight, float& left, float& 
     frameRight *= level;
 
     // After a stop that started a pending note the gains and pitch are the new note's.
-    const MZone* gainZone = zone != nullptr ? zone : playing;
-    glideGain(gainLeft, gainTarget(*gainZone, gainZone->panLeft));
-    glideGain(gainRight, gainTarget(*gainZone, gainZone->panRight));
+    const MZoneDerived gains = (zone != nullptr ? zone : playing)->getDerived();
+    glideGain(gainLeft, gainTarget(gains.zoneGain, gains.panLeft));
+    glideGain(gainRight, gainTarget(gains.zoneGain, gains.panRight));
     left = static_cast<float>(frameLeft * gainLeft);
     right = static_cast<float>(frameRight * gainRight);
 
-    bool pitchChanged = bendMoving || instrument.params.lfoDepth > 0.0f;
+    bool pitchChanged = run.bendMoving[i] != 0 || run.lfoMoves;
     if (glideTime > 0.0f && glideRatio != glideTarget)
     {
         stepGlide();
         pitchChanged = true;
     }
     if (pitchChanged && active)
-        updatePitch(bendRatio, lfoValue);
+        updatePitch(run.bendRatio[i], run.lfoValue[i], run.lfoPitch);
 
     if (!active)
         return;
@@ -244,8 +249,7 @@ void MVoice::renderRunWith(float* outLeft, float* outRight, int count, const MVo
         float frameLeft = 0.0f, frameRight = 0.0f;
         zone->getWindow().interpolate<Kind>(static_cast<float>(position), frameLeft, frameRight);
         float left, right;
-        finishFrame(frameLeft, frameRight, left, right, run.bendRatio[i], run.bendMoving[i] != 0,
-                    run.lfoValue[i]);
+        finishFrame(frameLeft, frameRight, left, right, run, i);
         outLeft[i] += left;
         outRight[i] += right;
         ++i;
@@ -267,7 +271,9 @@ bool MVoice::render(float& left, float& right)
     const float bendRatio = instrument.getPitchBendRatio();
     const std::uint8_t bendMoving = instrument.isPitchBendMoving() ? 1 : 0;
     const float lfoValue = instrument.getLfoValue();
-    const MVoiceRun run{&bendRatio, &bendMoving, &lfoValue};
+    const MVoiceRun run{&bendRatio, &bendMoving, &lfoValue,
+                        WUDLoadField(instrument.params.lfoTarget) == WUDLfoTargetPitch,
+                        WUDLoadField(instrument.params.lfoDepth) > 0.0f};
     left = right = 0.0f;
     renderRun(&left, &right, 1, run);
     return true;

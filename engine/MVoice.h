@@ -17,14 +17,19 @@
 
 class MInstrument;
 class MZone;
+struct MZoneDerived;
 
 // What the voices read from the instrument at each sample of a run: the block render computes it
-// for every sample between two events, so that each voice renders the run in one call.
+// for every sample between two events, so that each voice renders the run in one call. The LFO's
+// settings hold for the whole run (the defaults are a new instrument's), so that a change made on
+// another thread meanwhile reaches every voice at the same run.
 struct MVoiceRun
 {
     const float* bendRatio = nullptr;         // pitch-bend ratio in force
     const std::uint8_t* bendMoving = nullptr; // non-zero while the ratio still glides
     const float* lfoValue = nullptr;          // LFO output times MInstrumentParams::lfoDepth
+    bool lfoPitch = true;                     // MInstrumentParams::lfoTarget is Pitch
+    bool lfoMoves = false;                    // MInstrumentParams::lfoDepth is above 0
 };
 
 class MVoice
@@ -94,16 +99,16 @@ public:
 
 protected:
     // The per-sample path, after the raw frame at the position was fetched: envelope step, gains,
-    // pitch, then the advance with loop and end (which may stop the voice or start its pending
-    // note). left and right receive the frame.
-    void finishFrame(float frameLeft, float frameRight, float& left, float& right, float bendRatio,
-                     bool bendMoving, float lfoValue);
+    // pitch under run's values at frame i, then the advance with loop and end (which may stop the
+    // voice or start its pending note). left and right receive the frame.
+    void finishFrame(float frameLeft, float frameRight, float& left, float& right, const MVoiceRun& run,
+                     int i);
     // One envelope step with the zone's coefficients; may stop the voice.
     void updateEnvelope();
     // Increment from the base ratio, glide, pitch bend and LFO; stops the voice when it is not
     // finite and positive. Without arguments: the instrument's current values.
     void updatePitch();
-    void updatePitch(float bendRatio, float lfoValue);
+    void updatePitch(float bendRatio, float lfoValue, bool lfoPitch);
     static void glideGain(double& gain, double target);
     void stepGlide();
     // The position after moving by some frames, wrapped into the loop when the voice loops.
@@ -113,13 +118,14 @@ protected:
     // envelope level and gains go to mix.add(frame, position, level, gainLeft, gainRight), which
     // mixes it now or later; mix.flush() ends the run. moved(increment) follows each advance
     // (MVoiceRender.h).
+    // The zone's derived values are read once, at the course's start.
     template <typename Mix, typename Moved>
     int runCourse(int from, int count, const MVoiceRun& run, Mix& mix, Moved moved);
     template <bool Steady, typename Mix, typename Moved>
-    int stepCourse(int from, int count, const MVoiceRun& run, Mix& mix, Moved moved);
-    bool isSteady(int from, int count, const MVoiceRun& run) const;
+    int stepCourse(int from, int count, const MVoiceRun& run, const MZoneDerived& z, Mix& mix, Moved moved);
+    bool isSteady(int from, int count, const MVoiceRun& run, const MZoneDerived& z) const;
     // The gain a side glides toward, from the zone's gain and the side's pan gain.
-    double gainTarget(const MZone& gainZone, float panGain) const;
+    double gainTarget(float zoneGain, float panGain) const;
     // The scalar loop: runCourse mixing each frame at once; frameAt(position, left, right) gives
     // the raw frame to play.
     template <typename FrameAt, typename Moved>

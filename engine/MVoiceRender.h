@@ -20,9 +20,9 @@ QRV_ALWAYS_INLINE double MVoice::advance(double from, double by) const
     return WUDAdvancePosition(from, by, looping, loopStartFrame, loopEndFrame);
 }
 
-QRV_ALWAYS_INLINE double MVoice::gainTarget(const MZone& gainZone, float panGain) const
+QRV_ALWAYS_INLINE double MVoice::gainTarget(float zoneGain, float panGain) const
 {
-    return static_cast<double>(gainZone.zoneGain) * panGain * velocityGain;
+    return static_cast<double>(zoneGain) * panGain * velocityGain;
 }
 
 // Mixes each frame as soon as the course gives it: the scalar loop.
@@ -98,17 +98,17 @@ template <int Kind> struct MVoiceMixBatched
 
 // Whether the course from frame from to count is steady: the envelope level and the gains stay as
 // they are, and so does the increment. In such a run only the position moves.
-QRV_ALWAYS_INLINE bool MVoice::isSteady(int from, int count, const MVoiceRun& run) const
+QRV_ALWAYS_INLINE bool MVoice::isSteady(int from, int count, const MVoiceRun& run,
+                                        const MZoneDerived& z) const
 {
-    const MZone& z = *zone;
-    if (releasing || attacking || gainLeft != gainTarget(z, z.panLeft) ||
-        gainRight != gainTarget(z, z.panRight))
+    if (releasing || attacking || gainLeft != gainTarget(z.zoneGain, z.panLeft) ||
+        gainRight != gainTarget(z.zoneGain, z.panRight))
         return false;
     // A decay that no longer moves the level in single precision never will again.
     if (z.decayCoef != 0.0f &&
         envelopeLevel + (z.sustainLevel - envelopeLevel) * z.decayCoef != envelopeLevel)
         return false;
-    if (instrument.params.lfoDepth > 0.0f || (glideTime > 0.0f && glideRatio != glideTarget))
+    if (run.lfoMoves || (glideTime > 0.0f && glideRatio != glideTarget))
         return false;
     // Eight flags at a time.
     std::uint64_t moving = 0;
@@ -127,9 +127,10 @@ QRV_ALWAYS_INLINE bool MVoice::isSteady(int from, int count, const MVoiceRun& ru
 template <typename Mix, typename Moved>
 QRV_ALWAYS_INLINE int MVoice::runCourse(int from, int count, const MVoiceRun& run, Mix& mix, Moved moved)
 {
-    if (isSteady(from, count, run))
-        return stepCourse<true>(from, count, run, mix, moved);
-    return stepCourse<false>(from, count, run, mix, moved);
+    const MZoneDerived z = zone->getDerived();
+    if (isSteady(from, count, run, z))
+        return stepCourse<true>(from, count, run, z, mix, moved);
+    return stepCourse<false>(from, count, run, z, mix, moved);
 }
 
 // The run keeps the voice's state in locals, so that the per-sample chains (position, envelope)
@@ -138,17 +139,17 @@ QRV_ALWAYS_INLINE int MVoice::runCourse(int from, int count, const MVoiceRun& ru
 // frame is handled here as that path does, after the sample's frame. A steady run leaves out the
 // steps that would change nothing.
 template <bool Steady, typename Mix, typename Moved>
-int MVoice::stepCourse(int from, int count, const MVoiceRun& run, Mix& mix, Moved moved)
+int MVoice::stepCourse(int from, int count, const MVoiceRun& run, const MZoneDerived& z, Mix& mix,
+                       Moved moved)
 {
-    const MZone& z = *zone;
     const float attackCoef = z.attackCoef;
     const float decayCoef = z.decayCoef;
     const float sustainLevel = z.sustainLevel;
     const float releaseCoef = (takeOverPending || fastReleasing) ? fastReleaseCoef : z.releaseCoef;
-    const double targetLeft = gainTarget(z, z.panLeft);
-    const double targetRight = gainTarget(z, z.panRight);
-    const bool lfoPitch = instrument.params.lfoTarget == WUDLfoTargetPitch;
-    const bool lfoMoves = instrument.params.lfoDepth > 0.0f;
+    const double targetLeft = gainTarget(z.zoneGain, z.panLeft);
+    const double targetRight = gainTarget(z.zoneGain, z.panRight);
+    const bool lfoPitch = run.lfoPitch;
+    const bool lfoMoves = run.lfoMoves;
     const auto base = static_cast<double>(static_cast<float>(baseRatio));
     const bool gliding = glideTime > 0.0f;
     if (releasing && z.releaseCoef == 0.0f)

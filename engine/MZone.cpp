@@ -61,9 +61,9 @@ MZone::MZone(MInstrument* owner, const std::string& path, std::FILE* container, 
 {
     if (instrument == nullptr)
         return;
-    streaming = instrument->params.diskStreaming != 0;
-    sixteenBit = instrument->params.sixteenBitSamples != 0;
-    chunkFrames = instrument->params.chunkFrames;
+    streaming = WUDLoadField(instrument->params.diskStreaming) != 0;
+    sixteenBit = WUDLoadField(instrument->params.sixteenBitSamples) != 0;
+    chunkFrames = WUDLoadField(instrument->params.chunkFrames);
     openSoundFile(path, container, offset);
 }
 
@@ -478,10 +478,12 @@ void MZone::clampLoopPoints()
 void MZone::updateEnvelope(const MGroupParams* group)
 {
     const float sampleRate = instrument != nullptr ? instrument->getSampleRate() : 0.0f;
-    const float attackScale = group != nullptr ? group->attack : 1.0f;
-    const float decayScale = group != nullptr ? group->decay : 1.0f;
-    const float sustainScale = group != nullptr ? group->sustain : 1.0f;
-    const float releaseScale = group != nullptr ? group->release : 1.0f;
+    const float attackScale = group != nullptr ? WUDLoadField(group->attack) : 1.0f;
+    const float decayScale = group != nullptr ? WUDLoadField(group->decay) : 1.0f;
+    const float sustainScale = group != nullptr ? WUDLoadField(group->sustain) : 1.0f;
+    const float releaseScale = group != nullptr ? WUDLoadField(group->release) : 1.0f;
+    const float groupGain = group != nullptr ? WUDLoadField(group->gain) : 0.0f;
+    const float groupPan = group != nullptr ? WUDLoadField(group->pan) : 0.0f;
 
     const float attack = attackScale * params.attack;
     float decay = decayScale * params.decay;
@@ -492,17 +494,19 @@ void MZone::updateEnvelope(const MGroupParams* group)
     if (release <= 0.0f && params.playMode != WUDPlayModeOneShot)
         release = shortestTimeMs;
 
-    attackCoef = attack > 0.0f ? envelopeCoefficient(attack, sampleRate) : 1.0f;
-    decayCoef = decay > 0.0f ? envelopeCoefficient(decay, sampleRate) : 0.0f;
-    releaseCoef = release > 0.0f ? envelopeCoefficient(release, sampleRate) : 0.0f;
-    sustainLevel = decibelsToLinear(sustainDb);
+    constexpr auto relaxed = std::memory_order_relaxed;
+    attackCoef.store(attack > 0.0f ? envelopeCoefficient(attack, sampleRate) : 1.0f, relaxed);
+    decayCoef.store(decay > 0.0f ? envelopeCoefficient(decay, sampleRate) : 0.0f, relaxed);
+    releaseCoef.store(release > 0.0f ? envelopeCoefficient(release, sampleRate) : 0.0f, relaxed);
+    sustainLevel.store(decibelsToLinear(sustainDb), relaxed);
 
     if (group == nullptr)
-        zoneGain = decibelsToLinear(params.gain);
+        zoneGain.store(decibelsToLinear(params.gain), relaxed);
     else
-        zoneGain = group->gain <= silentGroupGainDb ? 0.0f : decibelsToLinear(group->gain + params.gain);
+        zoneGain.store(groupGain <= silentGroupGainDb ? 0.0f : decibelsToLinear(groupGain + params.gain),
+                       relaxed);
 
-    const float pan = std::clamp(params.pan + (group != nullptr ? group->pan : 0.0f), -1.0f, 1.0f);
-    panLeft = pan <= 0.0f ? 1.0f : std::fabs(1.0f - pan);
-    panRight = pan <= 0.0f ? std::fabs(pan + 1.0f) : 1.0f;
+    const float pan = std::clamp(params.pan + groupPan, -1.0f, 1.0f);
+    panLeft.store(pan <= 0.0f ? 1.0f : std::fabs(1.0f - pan), relaxed);
+    panRight.store(pan <= 0.0f ? std::fabs(pan + 1.0f) : 1.0f, relaxed);
 }

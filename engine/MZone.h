@@ -8,6 +8,7 @@
 #include "MSoundFile.h"
 #include "MZoneParams.h"
 
+#include <atomic>
 #include <cstdint>
 #include <cstdio>
 #include <memory>
@@ -16,6 +17,18 @@
 class MInstrument;
 class MGroup;
 struct MGroupParams;
+
+// The playback values derived from a zone's and its group's records.
+struct MZoneDerived
+{
+    float attackCoef = 0.0f; // per sample
+    float decayCoef = 0.0f;
+    float releaseCoef = 0.0f;
+    float sustainLevel = 0.0f; // linear
+    float panLeft = 0.0f;
+    float panRight = 0.0f;
+    float zoneGain = 0.0f; // linear, zone and group
+};
 
 class MZone
 {
@@ -36,6 +49,7 @@ public:
     bool openSoundFile(const std::string& path, std::FILE* container, std::int64_t offset);
     // Recomputes the envelope coefficients, sustain level, gain and pan gains from the record,
     // the owning group's record (null while the zone has no group) and the instrument's rate.
+    // Any thread: the group's fields are read whole, as other threads may be writing them.
     void updateEnvelope(const MGroupParams* groupParams);
     // Brings start, end and loop frames inside the sample, pre-reads the crossfade frames and,
     // when streaming, reads the first chunk again from the new start.
@@ -87,14 +101,18 @@ public:
     // The same data as the voices read it.
     MSampleWindow getWindow() const;
 
+    // The values as updateEnvelope last stored them. A group's settings change recomputes them on
+    // any thread while voices render, so each value is read whole but a recomputation under way
+    // may show part old, part new: a voice reads them once per run and takes the rest at its next.
+    MZoneDerived getDerived() const
+    {
+        constexpr auto relaxed = std::memory_order_relaxed;
+        return MZoneDerived{attackCoef.load(relaxed),   decayCoef.load(relaxed), releaseCoef.load(relaxed),
+                            sustainLevel.load(relaxed), panLeft.load(relaxed),   panRight.load(relaxed),
+                            zoneGain.load(relaxed)};
+    }
+
     MZoneParams params{};
-    float attackCoef = 0.0f; // per sample
-    float decayCoef = 0.0f;
-    float releaseCoef = 0.0f;
-    float sustainLevel = 0.0f; // linear
-    float panLeft = 0.0f;
-    float panRight = 0.0f;
-    float zoneGain = 0.0f;             // linear, zone and group
     MInstrument* instrument = nullptr; // not owned
     MGroup* group = nullptr;           // the owning group, set when it adds the zone
 
@@ -125,6 +143,14 @@ private:
     void discardData();
     std::uint64_t channels() const { return mono ? 1 : 2; }
 
+    // Written by updateEnvelope on whichever thread changes a setting; read by the voices.
+    std::atomic<float> attackCoef{0.0f};
+    std::atomic<float> decayCoef{0.0f};
+    std::atomic<float> releaseCoef{0.0f};
+    std::atomic<float> sustainLevel{0.0f};
+    std::atomic<float> panLeft{0.0f};
+    std::atomic<float> panRight{0.0f};
+    std::atomic<float> zoneGain{0.0f};
     bool loaded = false;
     std::unique_ptr<MSoundFile> source;
     bool ownFile = false;  // the source is a file of its own, not the instrument file

@@ -126,11 +126,11 @@ int WUDMasterFilterFrequency(float cutoff)
     return static_cast<int>(x * kSpanHz + kLowestHz);
 }
 
-void WUDDesignMasterFilter(MBiquadSection& left, MBiquadSection& right, const MInstrumentParams& params,
+bool WUDDesignMasterFilter(MBiquadSection& left, MBiquadSection& right, const MInstrumentParams& params,
                            float sampleRate)
 {
     if (params.filterType <= WUDFilterTypeNone || !(sampleRate > 0.0f))
-        return;
+        return false;
     // Near the Nyquist frequency the low-pass design loses stability (a 20 kHz cutoff at
     // 32 kHz puts a pole outside the unit circle), so the design stops just below it.
     constexpr double kHighestFraction = 0.49;
@@ -138,6 +138,6 @@ void WUDDesignMasterFilter(MBiquadSection& left, MBiquadSection& right, const MI
                                       kHighestFraction * sampleRate);
     constexpr double kQ = 1.0;
     const int type = params.filterType - 1; // 1 "Low Pass" designs type 0, 2 "High Pass" type 1
-    if (designBiquad(left, type, frequency, sampleRate, kQ, 0.0))
-        designBiquad(right, type, frequency, sampleRate, kQ, 0.0);
+    return designBiquad(left, type, frequency, sampleRate, kQ, 0.0) &&
+           designBiquad(right, type, frequency, sampleRate, kQ, 0.0);
 }

@@ -47,6 +47,16 @@ struct MBiquadSection
 
     // Clears the state; the coefficients stay.
     void reset() { y1 = y2 = x1 = x2 = 0.0f; }
+
+    // Takes another section's coefficients (a design made elsewhere); the state stays.
+    void setCoefficients(const MBiquadSection& design)
+    {
+        b0 = design.b0;
+        b1 = design.b1;
+        b2 = design.b2;
+        a1 = design.a1;
+        a2 = design.a2;
+    }
 };
 
 // Fills the section's five coefficients from the Audio EQ Cookbook forms, in double precision;
@@ -63,6 +73,6 @@ int WUDMasterFilterFrequency(float cutoff);
 // MInstrumentParams::filterCutoff at the engine's sample rate: type 1 low-pass, 2 high-pass, Q 1.
 // The frequency is held at or below 0.49 x the sample rate so that the design stays stable.
 // Filter type 0 (off) or a sample rate not above 0 leave both sections as they were; the state
-// always survives, so switching the filter off and on does not click.
-void WUDDesignMasterFilter(MBiquadSection& left, MBiquadSection& right, const MInstrumentParams& params,
+// always survives, so switching the filter off and on does not click. True when both were designed.
+bool WUDDesignMasterFilter(MBiquadSection& left, MBiquadSection& right, const MInstrumentParams& params,
                            float sampleRate);

@@ -5,7 +5,6 @@
 #include "WUDRoundedMath.h"
 
 #include <algorithm>
-
 #include <cmath>
 
 namespace
@@ -92,7 +91,7 @@ void CQRVParameter::applyToEngine()
 {
     if (target == nullptr)
         return;
-    *target = get() * scale;
+    WUDStoreField(*target, get() * scale);
     processor->getInstrument().updateParameters();
 }
 
@@ -114,7 +113,7 @@ void CQRVBoolParameter::applyToEngine()
 {
     if (target == nullptr)
         return;
-    *target = get() ? 1 : 0;
+    WUDStoreField(*target, get() ? 1 : 0);
     processor->getInstrument().updateParameters();
 }
 
@@ -147,7 +146,7 @@ void CQRVGroupParameter::applyToEngine()
         if (auto* group = instrument.getGroup(groupIndex))
             if (float* field = groupField(group->params, kind))
             {
-                *field = get();
+                WUDStoreField(*field, get());
                 group->updateZones();
             }
 }

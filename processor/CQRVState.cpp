@@ -20,13 +20,18 @@ void CQRV::getStateInformation(juce::MemoryBlock& destination)
 
     const juce::String path = loadedPath.get();
     CQRVAppendStatePath(destination, path.isEmpty() ? path : juce::File(path).getFullPathName());
-    destination.append(&instrument.params, sizeof(MInstrumentParams));
+    // Other threads may be changing single fields meanwhile: each is copied whole.
+    const MInstrumentParams settings = WUDLoadRecord(instrument.params);
+    destination.append(&settings, sizeof settings);
     const int32_t groupCount = instrument.getNumGroups();
     const int32_t selected = instrument.getSelectedGroupIndex();
     destination.append(&groupCount, sizeof(groupCount));
     destination.append(&selected, sizeof(selected));
     for (int32_t i = 0; i < groupCount; ++i)
-        destination.append(&instrument.getGroup(i)->params, sizeof(MGroupParams));
+    {
+        const MGroupParams groupSettings = WUDLoadRecord(instrument.getGroup(i)->params);
+        destination.append(&groupSettings, sizeof groupSettings);
+    }
 }
 
 void CQRV::setStateInformation(const void* data, int sizeInBytes)

@@ -211,7 +211,7 @@ TEST_F(MInstrumentReaderTest, LoadsEveryFieldInPlace)
     EXPECT_EQ(high.params.reserved100[507], 0x77);
     EXPECT_EQ(high.group, sustain);
     // The derived values follow the group's gain.
-    EXPECT_NEAR(high.zoneGain, std::pow(10.0f, -3.0f / 20.0f), 1e-6f);
+    EXPECT_NEAR(high.getDerived().zoneGain, std::pow(10.0f, -3.0f / 20.0f), 1e-6f);
     EXPECT_NEAR(leftAt(high, 5), sampleValue(1, 5, 0) * 32767.0f / 32768.0f, 1e-4f);
 }
 

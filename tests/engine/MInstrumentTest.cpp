@@ -142,6 +142,52 @@ TEST(MInstrument, ANewSampleRateRetunesTheLfoAndRedesignsTheMasterFilter)
     EXPECT_EQ(instrument.getLfo().getSampleRate(), 44100.0f);
 }
 
+// The LFO and the master filter belong to the audio thread: a change reaches them whole at the
+// start of the next block, whichever thread made it.
+TEST_F(MInstrumentTest, TheLfoAndTheFilterTakeAChangeAtTheNextBlock)
+{
+    MInstrumentParams& p = instrument.params;
+    p.lfoShape = WUDLfoShapeSquare;
+    p.lfoRate = 5.0f;
+    p.filterType = WUDFilterTypeLowPass;
+    p.filterCutoff = 0.25f;
+    instrument.updateParameters();
+    MLFO expected;
+    expected.setShape(WUDLfoShapeSquare);
+    expected.setRate(5.0f);
+    EXPECT_NE(instrument.getLfo().getTableEntry(200), expected.getTableEntry(200)) << "not before a block";
+
+    render(1);
+    for (int k = 0; k <= MLFO::kTableSize; ++k)
+        ASSERT_EQ(instrument.getLfo().getTableEntry(k), expected.getTableEntry(k)) << k;
+    EXPECT_EQ(instrument.getLfo().getIncrement(), expected.getIncrement());
+    MBiquadSection left, right;
+    WUDDesignMasterFilter(left, right, p, instrument.getSampleRate());
+    EXPECT_EQ(instrument.getMasterFilter(0).b0, left.b0);
+    EXPECT_EQ(instrument.getMasterFilter(1).a2, right.a2);
+
+    // Filter type 0 stops the filter at the next block and keeps its design.
+    p.filterType = WUDFilterTypeNone;
+    p.filterCutoff = 0.75f;
+    instrument.updateParameters();
+    addConstantZone(0.5f);
+    noteOn(60);
+    const auto out = render(64);
+    EXPECT_EQ(out[0][63], 0.5f) << "unfiltered";
+    EXPECT_EQ(instrument.getMasterFilter(0).b0, left.b0);
+}
+
+TEST_F(MInstrumentTest, AShapeThatNamesNoTableKeepsTheLastShapesEvenBeforeABlockTookIt)
+{
+    instrument.params.lfoShape = WUDLfoShapeSquare;
+    instrument.updateParameters();
+    instrument.params.lfoShape = 9;
+    instrument.updateParameters();
+    render(1);
+    EXPECT_EQ(instrument.getLfo().getTableEntry(0), 1.0f);
+    EXPECT_EQ(instrument.getLfo().getTableEntry(200), -1.0f);
+}
+
 TEST(MInstrument, AnswerOfTheSampleLocatorIsTerminatedInsideItsBuffer)
 {
     struct FullAnswer : WUDDelegate

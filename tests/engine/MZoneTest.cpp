@@ -414,47 +414,47 @@ TEST_F(MZoneTest, EnvelopeGainAndPanFollowZoneAndGroup)
     ASSERT_TRUE(made.isLoaded());
 
     // Opening leaves attack 0, decay 0, sustain 0 dB, release 100 ms, no gain, centre.
-    EXPECT_EQ(made.attackCoef, 1.0f);
-    EXPECT_EQ(made.decayCoef, 0.0f);
-    EXPECT_FLOAT_EQ(made.releaseCoef, coef(100));
-    EXPECT_EQ(made.sustainLevel, 1.0f);
-    EXPECT_EQ(made.zoneGain, 1.0f);
-    EXPECT_EQ(made.panLeft, 1.0f);
-    EXPECT_EQ(made.panRight, 1.0f);
+    EXPECT_EQ(made.getDerived().attackCoef, 1.0f);
+    EXPECT_EQ(made.getDerived().decayCoef, 0.0f);
+    EXPECT_FLOAT_EQ(made.getDerived().releaseCoef, coef(100));
+    EXPECT_EQ(made.getDerived().sustainLevel, 1.0f);
+    EXPECT_EQ(made.getDerived().zoneGain, 1.0f);
+    EXPECT_EQ(made.getDerived().panLeft, 1.0f);
+    EXPECT_EQ(made.getDerived().panRight, 1.0f);
 
     MGroupParams group;
     made.params.pan = 0.5f;
     group.pan = 0.7f;
     made.updateEnvelope(&group);
-    EXPECT_EQ(made.panLeft, 0.0f);
-    EXPECT_EQ(made.panRight, 1.0f);
+    EXPECT_EQ(made.getDerived().panLeft, 0.0f);
+    EXPECT_EQ(made.getDerived().panRight, 1.0f);
     made.params.pan = -0.25f;
     group.pan = 0.0f;
     made.updateEnvelope(&group);
-    EXPECT_EQ(made.panLeft, 1.0f);
-    EXPECT_EQ(made.panRight, 0.75f);
+    EXPECT_EQ(made.getDerived().panLeft, 1.0f);
+    EXPECT_EQ(made.getDerived().panRight, 0.75f);
 
     made.params.gain = 12.0f;
     group.gain = -30.0f;
     made.updateEnvelope(&group);
-    EXPECT_EQ(made.zoneGain, 0.0f);
+    EXPECT_EQ(made.getDerived().zoneGain, 0.0f);
     group.gain = -6.0f;
     made.updateEnvelope(&group);
-    EXPECT_NEAR(made.zoneGain, std::pow(10.0, 6.0 / 20.0), 1e-6);
+    EXPECT_NEAR(made.getDerived().zoneGain, std::pow(10.0, 6.0 / 20.0), 1e-6);
 
     made.params.release = 0.0f;
     made.params.playMode = WUDPlayModeOneShot;
     made.updateEnvelope(&group);
-    EXPECT_EQ(made.releaseCoef, 0.0f);
+    EXPECT_EQ(made.getDerived().releaseCoef, 0.0f);
     made.params.playMode = WUDPlayModeNormal;
     made.updateEnvelope(&group);
-    EXPECT_FLOAT_EQ(made.releaseCoef, coef(1));
+    EXPECT_FLOAT_EQ(made.getDerived().releaseCoef, coef(1));
 
     made.params.sustain = -6.0f;
     made.params.decay = 0.0f;
     made.updateEnvelope(nullptr);
-    EXPECT_FLOAT_EQ(made.decayCoef, coef(1));
-    EXPECT_NEAR(made.sustainLevel, std::pow(10.0, -6.0 / 20.0), 1e-6);
+    EXPECT_FLOAT_EQ(made.getDerived().decayCoef, coef(1));
+    EXPECT_NEAR(made.getDerived().sustainLevel, std::pow(10.0, -6.0 / 20.0), 1e-6);
 
     // Group scales multiply the times and raise sustain by 30 dB per unit, never above 0 dB.
     made.params.attack = 10.0f;
@@ -463,9 +463,9 @@ TEST_F(MZoneTest, EnvelopeGainAndPanFollowZoneAndGroup)
     group.decay = 0.5f;
     group.sustain = 1.3f; // -6 dB + 9 dB
     made.updateEnvelope(&group);
-    EXPECT_FLOAT_EQ(made.attackCoef, coef(20));
-    EXPECT_FLOAT_EQ(made.decayCoef, coef(10));
-    EXPECT_EQ(made.sustainLevel, 1.0f);
+    EXPECT_FLOAT_EQ(made.getDerived().attackCoef, coef(20));
+    EXPECT_FLOAT_EQ(made.getDerived().decayCoef, coef(10));
+    EXPECT_EQ(made.getDerived().sustainLevel, 1.0f);
 }
 
 namespace

@@ -169,3 +169,22 @@ TEST(SettingsRecords, StoredBlocksReadFieldsAtTheirOffsetsAndKeepReservedBytes)
     EXPECT_EQ(z.loopCrossfade, 1);
     EXPECT_EQ(toBytes(z), zone);
 }
+
+// A state save copies the live records field by field: the bytes are those of a plain copy, the
+// reserved bytes and a signalling NaN stored in a float field included.
+TEST(SettingsRecords, AFieldByFieldCopyHasTheRecordsBytes)
+{
+    std::array<uint8_t, sizeof(MInstrumentParams)> inst{};
+    for (size_t i = 0; i < inst.size(); ++i)
+        inst[i] = uint8_t(i * 7 + 3);
+    putU32(inst, 48, 0x7F800001); // gain: a signalling NaN
+    const auto p = fromBytes<MInstrumentParams>(inst);
+    EXPECT_EQ(toBytes(WUDLoadRecord(p)), inst);
+
+    std::array<uint8_t, sizeof(MGroupParams)> group{};
+    for (size_t i = 0; i < group.size(); ++i)
+        group[i] = uint8_t(i * 11 + 5);
+    putU32(group, 72, 0xFFC00001); // gain: a quiet NaN with a payload
+    const auto g = fromBytes<MGroupParams>(group);
+    EXPECT_EQ(toBytes(WUDLoadRecord(g)), group);
+}
