@@ -1,41 +1,9 @@
 #include "CEditorSnapshot.h"
 
+#include "CEditorWindow.h"
 #include "CScreenPixels.h"
 
 #include <iostream>
-
-namespace
-{
-// A borderless window at the screen's top left corner that follows the editor's size.
-class CEditorWindow : public juce::Component, private juce::ComponentListener
-{
-public:
-    explicit CEditorWindow(juce::AudioProcessorEditor& shown) : editor(shown)
-    {
-        addAndMakeVisible(editor);
-        editor.addComponentListener(this);
-        setBounds(0, 0, juce::jmax(1, editor.getWidth()), juce::jmax(1, editor.getHeight()));
-        addToDesktop(0);
-        setVisible(true);
-        toFront(false);
-    }
-
-    ~CEditorWindow() override
-    {
-        editor.removeComponentListener(this);
-        removeChildComponent(&editor);
-    }
-
-private:
-    void componentMovedOrResized(juce::Component&, bool, bool) override
-    {
-        editor.setTopLeftPosition(0, 0);
-        setSize(juce::jmax(1, editor.getWidth()), juce::jmax(1, editor.getHeight()));
-    }
-
-    juce::AudioProcessorEditor& editor;
-};
-} // namespace
 
 juce::String CSnapshotEditor(juce::AudioPluginInstance& instance, const juce::File& png, int settleMs,
                              const std::function<void()>& turn,
