@@ -29,8 +29,11 @@ TEST(SoakStateFields, ADifferenceIsNamedByRecordAndField)
          "instrument record: reverbMix (offset 188): saved 0.5, restored 0.25"},
         {"an integer field", [](CSoakTestState& s) { s.instrument.delayEnable = 1; },
          "instrument record: delayEnable (offset 136): saved 0, restored 1"},
-        {"a reserved byte", [](CSoakTestState& s) { s.instrument.reserved192[8] = 7; },
-         "instrument record: byte 200 saved 0, restored 7"},
+        // A restore leaves these at the loaded file's values: a reload brings the file's back.
+        {"a reserved byte of the instrument record",
+         [](CSoakTestState& s) { s.instrument.reserved192[8] = 7; }, ""},
+        {"controller 91's value", [](CSoakTestState& s) { s.instrument.cc91Value = 0.5f; }, ""},
+        {"an engine setting", [](CSoakTestState& s) { s.instrument.polyphony = 8; }, ""},
         {"the selected group", [](CSoakTestState& s) { s.selected = -1; },
          "selected group: saved 1, restored -1"},
         {"a group's tune", [](CSoakTestState& s) { s.groups[1].tune = 2.5f; },

@@ -114,6 +114,22 @@ constexpr std::size_t countOffset = instrumentBytes;
 constexpr std::size_t selectedOffset = instrumentBytes + sizeof(std::int32_t);
 constexpr std::size_t groupsOffset = instrumentBytes + 2 * sizeof(std::int32_t);
 
+// Bytes of the instrument record that a restore leaves at the loaded file's values, by the state's
+// own rules: the engine settings, controller 91's value, the reserved word, the colour, the clip
+// switch and the reserved block. A round trip that reloads the file brings them back from the file,
+// so they take no part in the comparison.
+bool restoreLeavesAsLoaded(std::size_t offset)
+{
+    auto within = [offset](std::size_t first, std::size_t size)
+    { return offset >= first && offset < first + size; };
+    return offset < offsetof(MInstrumentParams, interpolation) ||
+           within(offsetof(MInstrumentParams, cc91Value), sizeof(float)) ||
+           within(offsetof(MInstrumentParams, reserved88), sizeof(std::int32_t)) ||
+           within(offsetof(MInstrumentParams, backgroundColour), sizeof(std::int32_t)) ||
+           within(offsetof(MInstrumentParams, clipOutput), sizeof(std::int32_t)) ||
+           (offset >= offsetof(MInstrumentParams, reverbMix) + sizeof(float) && offset < instrumentBytes);
+}
+
 // Where an offset of the rest (the bytes after the path's zero byte) lies, in words.
 struct Place
 {
@@ -203,7 +219,7 @@ std::string CSoakDescribeDifference(const CSoakBytes& saved, const CSoakBytes& r
                " bytes, restored " + std::to_string(after.rest.size());
     for (std::size_t at = 0; at < before.rest.size(); ++at)
     {
-        if (before.rest[at] == after.rest[at])
+        if (before.rest[at] == after.rest[at] || (at < instrumentBytes && restoreLeavesAsLoaded(at)))
             continue;
         const Place place = placeOf(at);
         std::ostringstream text;
@@ -223,6 +239,8 @@ std::string CSoakDescribeDifference(const CSoakBytes& saved, const CSoakBytes& r
                  << int{after.rest[at]};
         return text.str();
     }
+    if (privateBefore == privateAfter)
+        return {};
     return "the framework's private data differs (" + std::to_string(privateBefore.size()) + " and " +
            std::to_string(privateAfter.size()) + " bytes)";
 }
