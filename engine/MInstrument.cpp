@@ -641,6 +641,30 @@ void MInstrument::resetControllers()
             addMidiEvent(WUDMidiController, 0, number, 0, -1);
 }
 
+void MInstrument::dispatchQueuedEvents()
+{
+    if (suspended.load(std::memory_order_relaxed))
+        return;
+    {
+        MScopedLock structureLock(structureMutex);
+        MScopedLock activeLock(activeMutex);
+        // Events a block left, then those queued since.
+        dispatchEvents(0, true);
+        {
+            MScopedLock eventLock(eventMutex);
+            std::swap(incomingEvents, pendingEvents);
+            eventIndex = 0;
+        }
+        dispatchEvents(0, true);
+    }
+    if (activeGroupsChangedInBlock)
+    {
+        activeGroupsChangedInBlock = false;
+        if (delegate != nullptr)
+            delegate->activeGroupsChanged();
+    }
+}
+
 float MInstrument::ratioForSemitones(float semitones) const
 {
     return semitonesToRatio(semitones);

@@ -158,6 +158,11 @@ public:
     bool addMidiMessage(const std::uint8_t* bytes, int size, std::int32_t offset);
     // Queues controller resets (value 0) for every controller that does not hold a setting.
     void resetControllers();
+    // Dispatches every queued event now, in order, as the next block would at its start. Only
+    // while no block renders (a load or a state restore with processing suspended): settings
+    // laid over a freshly loaded instrument then stay as laid, not undone by the controller
+    // resets the load queued.
+    void dispatchQueuedEvents();
     // Bend value -1 to 1 over the bend range.
     void setPitchBend(float value);
 

@@ -167,6 +167,9 @@ private:
     std::atomic<juce::uint64> jobsFinished{0};
     // A job is changing the instrument: prepareToPlay leaves the rate to it.
     bool rebuilding = false;
+    // Host values being applied outside any job, which a job about to change the instrument waits
+    // for.
+    std::atomic<int> hostValuesApplying{0};
     // The newest queued load: while it has not finished, requestedPath is on its way.
     std::atomic<juce::uint64> lastLoadJob{0};
 

@@ -5,6 +5,8 @@
 #include "CPendingAnswer.h"
 #include "CQRVPaths.h"
 
+#include <thread>
+
 namespace
 {
 constexpr int answerBufferBytes = WUDDelegate::answerSize;
@@ -48,8 +50,15 @@ juce::uint64 CQRV::noteJobQueued(const juce::String& path, const juce::MemoryBlo
 
 void CQRV::startRebuild()
 {
-    std::lock_guard<std::mutex> lock(requestLock);
-    rebuilding = true;
+    {
+        std::lock_guard<std::mutex> lock(requestLock);
+        rebuilding = true;
+    }
+    // A host value that found no job pending may still be on its way into the instrument; the
+    // job changes the instrument only after it. Such values never wait, so neither does this
+    // for long.
+    while (hostValuesApplying.load() != 0)
+        std::this_thread::yield();
 }
 
 void CQRV::finishRebuild(juce::uint64 job)
@@ -168,6 +177,9 @@ void CQRV::loadInstrumentJob(const juce::String& path, int index, const juce::Me
     {
         loadedPath.exchange(path);
         currentProgram = index;
+        // The controller resets the load queued act now, before the saved settings are laid
+        // over the new instrument: at the next block they would undo what the state restores.
+        instrument.dispatchQueuedEvents();
         restoreState(state);
     }
     if (!succeeded)

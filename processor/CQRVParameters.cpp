@@ -102,17 +102,17 @@ void CQRV::addParameters()
 
 void CQRV::hostValueChanged(CQRVEngineParameter& parameter)
 {
-    if (hasPendingJobs())
+    // Held first, then applied at once unless a job is pending: the job applies it once its
+    // instrument exists, and whoever takes the held value applies it.
+    parameter.held = true;
     {
-        parameter.held = true;
-        // The job that ended since then may have looked for held values before this one was set.
-        if (hasPendingJobs() || !parameter.held.exchange(false))
-        {
-            requestEditorRefresh();
-            return;
-        }
+        // Counted while it may apply, so that a job queued meanwhile starts changing the
+        // instrument only after it (startRebuild).
+        hostValuesApplying.fetch_add(1);
+        if (!hasPendingJobs() && parameter.held.exchange(false))
+            parameter.applyToEngine();
+        hostValuesApplying.fetch_sub(1);
     }
-    parameter.applyToEngine();
     requestEditorRefresh();
 }
 

@@ -329,6 +329,31 @@ TEST_F(CQRVLoading, TheProgramAskedForIsTheCurrentOneWhileItLoadsAndAFailedOneFa
     EXPECT_EQ(processor.getCurrentProgram(), 0) << "the loaded program, once the load failed";
 }
 
+TEST_F(CQRVLoading, SettingsRestoredOverALoadOutlastTheControllerResetsOfThatLoad)
+{
+    // A depth that follows the modulation wheel, which every load resets to 0.
+    const auto state = savedState(paths[1],
+                                  [](MInstrument& instrument)
+                                  {
+                                      instrument.params.lfoDepthSource = WUDLfoDepthSourceModWheel;
+                                      instrument.params.lfoDepth = 0.53f;
+                                  });
+    auto targetHandle = makeProcessor();
+    CQRV& target = *targetHandle;
+    target.setInstrumentFolder(folder.root());
+    ASSERT_TRUE(waitUntilIdle(target));
+    target.prepareToPlay(48000.0, 256);
+    target.setStateInformation(state.getData(), (int)state.getSize());
+    ASSERT_TRUE(waitUntilIdle(target));
+    juce::AudioBuffer<float> buffer(32, 256);
+    juce::MidiBuffer midi;
+    target.processBlock(buffer, midi);
+    EXPECT_FLOAT_EQ(target.getInstrument().params.lfoDepth, 0.53f);
+    juce::MemoryBlock saved;
+    target.getStateInformation(saved);
+    EXPECT_TRUE(saved == state) << "the state comes back as it was saved";
+}
+
 // Threaded: ThreadSanitizer runs these.
 using CQRVLoadingThreads = CQRVLoading;
 
@@ -414,4 +439,32 @@ TEST_F(CQRVLoadingThreads, HostValuesHeldDuringALoadAreInPlaceBeforeAudioResumes
         EXPECT_FLOAT_EQ(processor.getInstrument().params.gain, -20.0f - (float)round);
         EXPECT_FLOAT_EQ(processor.getInstrument().getGroup(0)->params.gain, -3.0f);
     }
+}
+
+TEST_F(CQRVLoadingThreads, HostValuesNeverReachGroupsThatALoadRebuilds)
+{
+    auto processorHandle = makeProcessor();
+    CQRV& processor = *processorHandle;
+    processor.setInstrumentFolder(folder.root());
+    ASSERT_TRUE(waitUntilIdle(processor));
+    std::atomic<bool> stop{false};
+    // As a host that is stopped applies its values on its own thread while loads come and go.
+    std::thread host(
+        [&]
+        {
+            auto* gain = findParameter(processor, "1 100");
+            auto* pan = findParameter(processor, "0 106");
+            for (int i = 0; !stop.load(); ++i)
+            {
+                gain->setValueNotifyingHost((float)(i % 100) / 100.0f);
+                pan->setValueNotifyingHost((float)(i % 50) / 50.0f);
+            }
+        });
+    for (int round = 0; round < 60; ++round)
+    {
+        processor.setCurrentProgram(round % 3);
+        ASSERT_TRUE(waitUntilIdle(processor));
+    }
+    stop = true;
+    host.join();
 }
