@@ -864,6 +864,9 @@ void MInstrument::handleController(int number, int value)
     default:
         break;
     }
+    // Controllers are dispatched where blocks render: what they changed in the LFO and the master
+    // filter takes effect at the controller's own sample, not at the next block.
+    takeRenderSettings();
 }
 
 void MInstrument::updateActiveGroups(const MMidiEvent& event)

@@ -182,7 +182,7 @@ void CQRV::loadInstrumentJob(const juce::String& path, int index, const juce::Me
         instrument.dispatchQueuedEvents();
         restoreState(state);
     }
-    if (!succeeded)
+    else
     {
         failedPath.exchange(path);
         failureShown = false;

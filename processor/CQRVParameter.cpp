@@ -66,7 +66,8 @@ bool CQRVEngineParameter::refuseNonNumber(juce::AudioProcessorParameter& paramet
         lastNormalised = value;
         return false;
     }
-    parameter.setValueNotifyingHost(lastNormalised);
+    // Put back without telling anyone: whoever sent the value is told of it by its own call.
+    parameter.setValue(lastNormalised);
     return true;
 }
 

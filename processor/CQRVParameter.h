@@ -22,8 +22,8 @@ public:
     std::atomic<bool> held{false};
 
 protected:
-    // A value that is not a number changes nothing: the parameter takes its last value back (which
-    // tells the framework again) and true is returned. Otherwise the value is remembered.
+    // A value that is not a number changes nothing: the parameter takes its last value back and
+    // true is returned. Otherwise the value is remembered.
     bool refuseNonNumber(juce::AudioProcessorParameter& parameter);
 
 private:

@@ -105,9 +105,11 @@ void CQRV::hostValueChanged(CQRVEngineParameter& parameter)
     // Held first, then applied at once unless a job is pending: the job applies it once its
     // instrument exists, and whoever takes the held value applies it.
     parameter.held = true;
+    if (!hasPendingJobs())
     {
         // Counted while it may apply, so that a job queued meanwhile starts changing the
-        // instrument only after it (startRebuild).
+        // instrument only after it (startRebuild). Once a job is pending, values no longer count
+        // themselves in, so that job waits only for the few that came before it.
         hostValuesApplying.fetch_add(1);
         if (!hasPendingJobs() && parameter.held.exchange(false))
             parameter.applyToEngine();

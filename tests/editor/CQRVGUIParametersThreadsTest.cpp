@@ -3,6 +3,7 @@
 // its widgets and saves the state: the settings records and what derives from them cross threads
 // whole. Run under ThreadSanitizer by scripts/test.
 #include "CEditorFixture.h"
+#include "CQRVStateBlock.h"
 
 #include <atomic>
 #include <cstring>
@@ -77,7 +78,7 @@ TEST_F(CQRVGUIParametersThreads, HostValuesOnTheAudioThreadWhileTheEditorRefresh
             }
         });
 
-    const int expectedStateBytes = 1 + 592 + 8 + 580 * groups;
+    const int expectedStateBytes = static_cast<int>(1 + CQRVStateHeaderBytes + sizeof(MGroupParams) * groups);
     for (int round = 0; round < rounds || blocks.load() < blocksWhileEditing; ++round)
     {
         CMessageThread::run(
@@ -109,7 +110,8 @@ TEST_F(CQRVGUIParametersThreads, HostValuesOnTheAudioThreadWhileTheEditorRefresh
     const auto* bytes = static_cast<const char*>(state.getData()) + 1;
     EXPECT_EQ(std::memcmp(bytes, &instrument.params, sizeof(MInstrumentParams)), 0);
     for (int g = 0; g < groups; ++g)
-        EXPECT_EQ(std::memcmp(bytes + 600 + 580 * g, &instrument.getGroup(g)->params, sizeof(MGroupParams)),
+        EXPECT_EQ(std::memcmp(bytes + CQRVStateHeaderBytes + sizeof(MGroupParams) * g,
+                              &instrument.getGroup(g)->params, sizeof(MGroupParams)),
                   0)
             << g;
 }

@@ -239,8 +239,14 @@ TEST_F(EditorFixture, ARefreshAskedForWhileAJobIsPendingComesWhenItEnds)
             });
     }
     ASSERT_TRUE(waitUntilIdle());
-    juce::Thread::sleep(200);
-    onMessageThread([&] { EXPECT_EQ(editor->getPlayer()->labels[0]->getText(), "Renamed"); });
+    // The settle timer refreshes once the job has ended.
+    juce::String shown;
+    for (int tries = 0; tries < 100 && shown != "Renamed"; ++tries)
+    {
+        juce::Thread::sleep(20);
+        onMessageThread([&] { shown = editor->getPlayer()->labels[0]->getText(); });
+    }
+    EXPECT_EQ(shown, "Renamed");
     closeEditor();
 }
 

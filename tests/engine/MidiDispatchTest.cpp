@@ -184,6 +184,19 @@ TEST_F(MidiDispatchTest, ControllersSetGainPanEnvelopeScalesAndFilter)
     EXPECT_NEAR(instrument.getGainTarget(), std::pow(10.0f, -1.5f), 1e-6f);
 }
 
+TEST_F(MidiDispatchTest, ABrightnessControllerRedesignsTheFilterWithinItsBlock)
+{
+    instrument.params.filterType = WUDFilterTypeLowPass;
+    instrument.updateParameters();
+    render(64);
+    controller(74, 40, 10);
+    render(64);
+    MBiquadSection left, right;
+    WUDDesignMasterFilter(left, right, instrument.params, instrument.getSampleRate());
+    EXPECT_EQ(instrument.getMasterFilter(0).b0, left.b0) << "the cutoff of the controller's own block";
+    EXPECT_EQ(instrument.getMasterFilter(1).a1, right.a1);
+}
+
 // Brightness, volume and expression set correctly rounded powers of the controller value, the
 // same in every build: glibc's powf gives brightness 53 and 106 one unit off.
 TEST_F(MidiDispatchTest, ControllerCurvesAreCorrectlyRoundedPowers)

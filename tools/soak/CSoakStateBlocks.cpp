@@ -1,5 +1,7 @@
 #include "CSoakStateBlocks.h"
 
+#include "MInstrumentParams.h"
+
 #include <algorithm>
 #include <array>
 #include <cstring>
@@ -13,7 +15,7 @@ constexpr std::uint64_t oneGiB = 1ull << 30;
 // The framework's binary XML: a little-endian magic "VC2!", the text's size and the text.
 constexpr std::uint32_t xmlMagic = 0x21324356;
 // The plug-in's block: the instrument record comes first in the rest, then two int32 fields.
-constexpr std::size_t instrumentRecordBytes = 592;
+constexpr std::size_t instrumentRecordBytes = sizeof(MInstrumentParams);
 constexpr std::size_t fieldBytes = 4;
 
 std::uint64_t readUint64(const CSoakBytes& bytes, std::size_t at)

@@ -169,7 +169,6 @@ int main(int argc, char* argv[])
         return 2;
     }
 
-    int result = 0;
     {
         juce::ScopedJuceInitialiser_GUI framework;
         if (auto error = CPrepareScreenReading(); error.isNotEmpty())
@@ -195,5 +194,5 @@ int main(int argc, char* argv[])
     std::cout << "qrv-soak: passed (seed " << options.seed << ")" << std::endl;
     if (temporary)
         folder.deleteRecursively();
-    return result;
+    return 0;
 }
