@@ -27,6 +27,23 @@ double levelField(const juce::String& output, const juce::String& heading, const
 }
 } // namespace
 
+juce::StringArray CNoteRenderArguments(const juce::String& wav, const juce::String& preroll)
+{
+    return {CRenderHost::bundlePath(),
+            "--out",
+            wav,
+            "--rate",
+            "48000",
+            "--preroll",
+            preroll,
+            "--seconds",
+            "0.5",
+            "--note",
+            "69:100:0.05:0.4",
+            "--pairs",
+            "1"};
+}
+
 double CRenderResult::peak(int pair) const
 {
     return levelField(output, "levels:", "pair" + juce::String(pair), "peak");

@@ -18,6 +18,11 @@ struct CRenderResult
     double busPeak(int bus) const;
 };
 
+// Arguments of the render host for the built bundle: half a second at 48 kHz with key 69 played at
+// velocity 100 from 0.05 s for 0.4 s, the first output pair written to `wav`, after a pre-roll of
+// `preroll` seconds.
+juce::StringArray CNoteRenderArguments(const juce::String& wav, const juce::String& preroll);
+
 class CRenderHost
 {
 public:

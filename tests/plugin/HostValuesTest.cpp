@@ -25,21 +25,8 @@ protected:
     // Renders key 69 for half a second into NAME.wav and saves the state to NAME.state.
     CRenderResult render(const juce::String& name, const juce::StringArray& extra) const
     {
-        juce::StringArray arguments{CRenderHost::bundlePath(),
-                                    "--out",
-                                    name + ".wav",
-                                    "--state-out",
-                                    name + ".state",
-                                    "--rate",
-                                    "48000",
-                                    "--preroll",
-                                    "2",
-                                    "--seconds",
-                                    "0.5",
-                                    "--note",
-                                    "69:100:0.05:0.4",
-                                    "--pairs",
-                                    "1"};
+        auto arguments = CNoteRenderArguments(name + ".wav", "2");
+        arguments.addArray({"--state-out", name + ".state"});
         arguments.addArray(extra);
         const auto result = host.run(arguments);
         EXPECT_EQ(result.exitCode, 0) << result.output;

@@ -56,9 +56,9 @@ TEST(PluginLoads, TheLastProgramAskedForWinsWhenItIsTheLoadedOne)
     library.add("B.wud", makeSineInstrument("B", 300.0, 69));
 
     // Program 0 is loaded; the host asks for 1 and, while 1 loads, for 0 again.
-    const auto result = host.run({CRenderHost::bundlePath(), "--rate", "48000", "--preroll", "2", "--steps",
-                                  "program:1,program:0,wait:2", "--out", "out.wav", "--seconds", "0.5",
-                                  "--pairs", "1", "--note", "69:100:0.05:0.4"});
+    auto arguments = CNoteRenderArguments("out.wav", "2");
+    arguments.addArray({"--steps", "program:1,program:0,wait:2"});
+    const auto result = host.run(arguments);
     ASSERT_EQ(result.exitCode, 0) << result.output;
     EXPECT_EQ(reportedProgram(result), 0);
     const auto audio = CRenderedAudio::read(host.folder().getChildFile("out.wav"));

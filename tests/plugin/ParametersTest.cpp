@@ -145,19 +145,7 @@ TEST(PluginParameters, AChangeReachesTheSound)
 
     auto render = [&](const char* file, std::initializer_list<const char*> parameters)
     {
-        juce::StringArray arguments{CRenderHost::bundlePath(),
-                                    "--out",
-                                    file,
-                                    "--rate",
-                                    "48000",
-                                    "--preroll",
-                                    "3",
-                                    "--seconds",
-                                    "0.5",
-                                    "--note",
-                                    "69:100:0.05:0.4",
-                                    "--pairs",
-                                    "1"};
+        auto arguments = CNoteRenderArguments(file, "3");
         for (const auto* p : parameters)
             arguments.addArray(juce::StringArray{"--param-text", p});
         const auto result = host.run(arguments);

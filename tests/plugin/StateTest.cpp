@@ -10,11 +10,9 @@ TEST(PluginState, AStateSavedByOneInstanceRestoresExactlyInAnother)
     library.add("A.wud", makeSineInstrument("A", 440.0, 69));
     library.add("B.wud", makeSineInstrument("B", 300.0, 60));
 
-    auto run = [&](juce::StringArray extra)
+    auto run = [&](const char* wav, const juce::StringArray& extra)
     {
-        juce::StringArray arguments{
-            CRenderHost::bundlePath(), "--rate",  "48000", "--preroll", "3", "--seconds", "0.5", "--note",
-            "69:100:0.05:0.4",         "--pairs", "1"};
+        auto arguments = CNoteRenderArguments(wav, "3");
         arguments.addArray(extra);
         const auto result = host.run(arguments);
         EXPECT_EQ(result.exitCode, 0) << result.output;
@@ -22,9 +20,9 @@ TEST(PluginState, AStateSavedByOneInstanceRestoresExactlyInAnother)
     };
 
     // The first instance loads B (program 1) and is turned down by 6 dB.
-    run({"--out", "first.wav", "--program", "1", "--param-text", "Gain=-6", "--state-out", "first.state"});
+    run("first.wav", {"--program", "1", "--param-text", "Gain=-6", "--state-out", "first.state"});
     // A second instance starts on A, the library's first instrument, and restores the state.
-    run({"--out", "second.wav", "--state-in", "first.state", "--state-out", "second.state"});
+    run("second.wav", {"--state-in", "first.state", "--state-out", "second.state"});
 
     juce::MemoryBlock first, second;
     ASSERT_TRUE(host.folder().getChildFile("first.state").loadFileAsData(first));
