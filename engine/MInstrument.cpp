@@ -159,34 +159,33 @@ void MInstrument::updateParameters()
         delegate->parametersChanged();
 }
 
-void MInstrument::publishRenderSettings(const MInstrumentParams& p)
+void MInstrument::publishRenderSettings(MInstrumentParams p)
 {
-    RenderSettings settings;
-    const std::int32_t shape = p.lfoShape;
-    if (MLFO::buildTable(shape, settings.lfoTable))
-        lfoTableShape.store(shape, std::memory_order_relaxed);
+    // Only the newest copy reaches the audio thread, so a shape that names no table is replaced
+    // here by the last one that did, even one that no block took yet.
+    if (p.lfoShape >= WUDLfoShapeTriangle && p.lfoShape <= WUDLfoShapeExponent)
+        lfoTableShape.store(p.lfoShape, std::memory_order_relaxed);
     else
-        MLFO::buildTable(lfoTableShape.load(std::memory_order_relaxed), settings.lfoTable);
-    const float rate = getSampleRate();
-    settings.lfoIncrement = MLFO::incrementFor(p.lfoRate, MLFO::usableSampleRate(rate));
-    settings.filterOn = p.filterType > WUDFilterTypeNone;
-    settings.filterDesigned = WUDDesignMasterFilter(settings.filterLeft, settings.filterRight, p, rate);
-    renderMailbox.publish(settings);
+        p.lfoShape = lfoTableShape.load(std::memory_order_relaxed);
+    renderMailbox.publish(p);
 }
 
 void MInstrument::takeRenderSettings()
 {
     if (!renderMailbox.hasNews()) [[likely]]
         return;
-    RenderSettings settings;
-    if (!renderMailbox.take(settings))
+    MInstrumentParams p;
+    if (!renderMailbox.take(p))
         return;
-    lfo.setWave(settings.lfoTable, settings.lfoIncrement);
-    filterOn = settings.filterOn;
-    if (settings.filterDesigned)
+    // At the LFO's and the engine's own rate, which only change while no block renders.
+    lfo.setShape(p.lfoShape);
+    lfo.setRate(p.lfoRate);
+    filterOn = p.filterType > WUDFilterTypeNone;
+    MBiquadSection designLeft, designRight;
+    if (WUDDesignMasterFilter(designLeft, designRight, p, getSampleRate()))
     {
-        filterLeft.setCoefficients(settings.filterLeft);
-        filterRight.setCoefficients(settings.filterRight);
+        filterLeft.setCoefficients(designLeft);
+        filterRight.setCoefficients(designRight);
     }
 }
 
@@ -530,7 +529,7 @@ void MInstrument::setSampleRate(float rate)
     effects.setTempo(tempo, timeSigDenominator);
     lfo.setSampleRate(rate);
     // The LFO increment and the filter depend on the rate: recomputed now, not at the next change
-    // of a setting, and taken at once, as no block renders.
+    // of a setting, as no block renders.
     publishRenderSettings(WUDLoadRecord(params));
     takeRenderSettings();
     if (suspended.load(std::memory_order_relaxed))
@@ -657,12 +656,16 @@ void MInstrument::dispatchQueuedEvents()
         }
         dispatchEvents(0, true);
     }
-    if (activeGroupsChangedInBlock)
-    {
-        activeGroupsChangedInBlock = false;
-        if (delegate != nullptr)
-            delegate->activeGroupsChanged();
-    }
+    reportActiveGroupsChange();
+}
+
+void MInstrument::reportActiveGroupsChange()
+{
+    if (!activeGroupsChangedInBlock)
+        return;
+    activeGroupsChangedInBlock = false;
+    if (delegate != nullptr)
+        delegate->activeGroupsChanged();
 }
 
 float MInstrument::ratioForSemitones(float semitones) const
@@ -1021,12 +1024,7 @@ void MInstrument::renderBlock(float* const* buffers, int channels, int samples)
         }
     }
 
-    if (activeGroupsChangedInBlock)
-    {
-        activeGroupsChangedInBlock = false;
-        if (delegate != nullptr)
-            delegate->activeGroupsChanged();
-    }
+    reportActiveGroupsChange();
 }
 
 void MInstrument::renderRun(float* const* buffers, int pairs, int first, int count)

@@ -26,10 +26,10 @@
 //   values that MGroup::updateZones writes) are atomics, in force from the next run that reads
 //   them;
 // - the LFO's table and increment and the master filter's coefficients, which cannot be written
-//   whole, are made on the changing thread and handed to the audio thread through a lock-free
-//   mailbox; the audio thread takes the newest at the start of its next block, so a change made
-//   while no block renders takes effect at the next one (the effects rack does the same with its
-//   stages). The LFO and the filter sections themselves belong to the audio thread.
+//   whole, are the audio thread's: the changing thread hands it a copy of the record through a
+//   lock-free mailbox, and the audio thread makes them from the newest copy at the start of its
+//   next block (or at a controller's sample), so a change made while no block renders takes
+//   effect at the next one.
 // Recomputations on different threads at once do not wait for each other: each value ends as one
 // of them left it. Loads and state restores write the records plainly: they run while no block
 // renders (the processor suspends processing) and the editor is kept away.
@@ -251,26 +251,15 @@ private:
     float ratioForSemitones(float semitones) const;
     std::int32_t resolveOffset(std::int32_t offset) const;
     void applyReleaseRequests();
+    // Tells the delegate, once, that dispatched events changed the active groups.
+    void reportActiveGroupsChange();
     // Renders count frames from frame first with no event due inside them.
     void renderRun(float* const* buffers, int pairs, int first, int count);
 
-    // What a setting change derives for the audio thread's LFO and master filter.
-    struct RenderSettings
-    {
-        float lfoTable[MLFO::kTableSize + 1];
-        std::uint32_t lfoIncrement;
-        // MInstrumentParams::filterType above 0: the render runs the filter.
-        bool filterOn;
-        // Filter type 0 designs nothing: the sections keep the coefficients they have.
-        bool filterDesigned;
-        MBiquadSection filterLeft;
-        MBiquadSection filterRight;
-    };
-    // Any thread: makes the LFO's table and increment and the filter's design from a copy of the
-    // record, at the engine's rate, and publishes them.
-    void publishRenderSettings(const MInstrumentParams& p);
-    // The audio thread at a block's start, or setSampleRate: puts the newest published settings
-    // in force, if any.
+    // Any thread: hands a copy of the record to the audio thread's LFO and master filter.
+    void publishRenderSettings(MInstrumentParams p);
+    // The audio thread at a block's start or a controller's sample, or setSampleRate: puts the
+    // LFO and master-filter settings of the newest published record in force, if any.
     void takeRenderSettings();
 
     // Voice allocation.
@@ -339,7 +328,7 @@ private:
     MBiquadSection filterLeft;
     MBiquadSection filterRight;
     bool filterOn = false;
-    MSettingsMailbox<RenderSettings> renderMailbox;
+    MSettingsMailbox<MInstrumentParams> renderMailbox;
     // The last value of MInstrumentParams::lfoShape that named a table: a value that names none
     // leaves the table as it was, which is this shape's, whether or not a block took it yet.
     std::atomic<std::int32_t> lfoTableShape{WUDLfoShapeTriangle};

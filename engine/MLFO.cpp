@@ -20,9 +20,11 @@ MLFO::MLFO() : sampleRate(kDefaultSampleRate), increment(0)
     setRate(kDefaultRateHz);
 }
 
-void MLFO::setShape(int shape)
+void MLFO::setShape(int newShape)
 {
-    buildTable(shape, table);
+    // A setting change hands every setting over, mostly with the shape unchanged.
+    if (newShape != shape && buildTable(newShape, table))
+        shape = newShape;
 }
 
 bool MLFO::buildTable(int shape, float (&out)[kTableSize + 1])
@@ -85,23 +87,12 @@ bool MLFO::buildTable(int shape, float (&out)[kTableSize + 1])
 
 void MLFO::setSampleRate(float rate)
 {
-    sampleRate = usableSampleRate(rate);
-}
-
-float MLFO::usableSampleRate(float rate)
-{
-    return rate > 0.0f ? rate : kDefaultSampleRate;
+    sampleRate = rate > 0.0f ? rate : kDefaultSampleRate;
 }
 
 void MLFO::setRate(float hz)
 {
     increment = incrementFor(hz, sampleRate);
-}
-
-void MLFO::setWave(const float (&newTable)[kTableSize + 1], uint32_t newIncrement)
-{
-    std::copy(std::begin(newTable), std::end(newTable), std::begin(table));
-    increment = newIncrement;
 }
 
 uint32_t MLFO::incrementFor(float hz, float rate)

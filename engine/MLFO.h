@@ -3,8 +3,7 @@
 // from construction; there is no tempo sync.
 //
 // An MLFO belongs to one thread. The instrument's LFO is the audio thread's: a setting change on
-// another thread builds a table and an increment with the static forms below and hands them over
-// (MInstrument), and the audio thread takes them with setWave.
+// another thread hands the settings over (MInstrument), and the audio thread applies them.
 #pragma once
 
 #include <cstdint>
@@ -19,9 +18,9 @@ public:
     MLFO();
     virtual ~MLFO() = default;
 
-    // Rebuilds the table for a shape of MInstrumentParams::lfoShape (0 to 4); any other value
-    // leaves the table as it was. Phase and increment are unchanged.
-    void setShape(int shape);
+    // Rebuilds the table for a shape of MInstrumentParams::lfoShape (0 to 4) other than the one it
+    // holds; any other value leaves the table as it was. Phase and increment are unchanged.
+    void setShape(int newShape);
     // Fills out with the shape's period and guard entry; false, leaving it alone, for a value
     // that names no shape.
     static bool buildTable(int shape, float (&out)[kTableSize + 1]);
@@ -33,10 +32,6 @@ public:
     void setRate(float hz);
     // The increment that setRate sets for a frequency at a sample rate (one setSampleRate took).
     static uint32_t incrementFor(float hz, float rate);
-    // The sample rate that setSampleRate keeps for a rate.
-    static float usableSampleRate(float rate);
-    // A table and increment made by buildTable and incrementFor; phase and sample rate stay.
-    void setWave(const float (&newTable)[kTableSize + 1], uint32_t newIncrement);
 
     // The value at the current phase; the phase then advances. The value is kept as the output.
     float tick()
@@ -61,6 +56,7 @@ public:
 
 private:
     float sampleRate;
+    int shape = -1;     // none until the constructor builds the first table
     uint32_t phase = 0; // 8.24 fixed point: the top 8 bits index the table
     uint32_t increment;
     float table[kTableSize + 1]; // one period and a guard entry equal to the next period's start

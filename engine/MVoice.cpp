@@ -264,21 +264,6 @@ void MVoice::renderRun(float* left, float* right, int count, const MVoiceRun& ru
                              { renderRunWith<decltype(kind)::value>(left, right, count, run); });
 }
 
-bool MVoice::render(float& left, float& right)
-{
-    if (!active)
-        return false;
-    const float bendRatio = instrument.getPitchBendRatio();
-    const std::uint8_t bendMoving = instrument.isPitchBendMoving() ? 1 : 0;
-    const float lfoValue = instrument.getLfoValue();
-    const MVoiceRun run{&bendRatio, &bendMoving, &lfoValue,
-                        WUDLoadField(instrument.params.lfoTarget) == WUDLfoTargetPitch,
-                        WUDLoadField(instrument.params.lfoDepth) > 0.0f};
-    left = right = 0.0f;
-    renderRun(&left, &right, 1, run);
-    return true;
-}
-
 void MVoice::release()
 {
     if (active)

@@ -48,9 +48,6 @@ public:
     // frame i under run's values at i. A voice that ends adds nothing more; one that starts its
     // pending note goes on with it.
     virtual void renderRun(float* left, float* right, int count, const MVoiceRun& run);
-    // One frame under the instrument's current values; false, leaving the outputs alone, when the
-    // voice is not active. The frame on which the voice ends is still produced.
-    bool render(float& left, float& right);
     // Silences at once; starts the pending note if there is one.
     virtual void stop();
     // The streaming thread's work for this voice; an in-memory voice has none.

@@ -103,7 +103,8 @@ public:
 
     // The values as updateEnvelope last stored them. A group's settings change recomputes them on
     // any thread while voices render, so each value is read whole but a recomputation under way
-    // may show part old, part new: a voice reads them once per run and takes the rest at its next.
+    // may show part old, part new: a voice reads them afresh for each stretch it renders, and takes the rest
+    // at its next.
     MZoneDerived getDerived() const
     {
         constexpr auto relaxed = std::memory_order_relaxed;

@@ -138,6 +138,8 @@ bool WUDDesignMasterFilter(MBiquadSection& left, MBiquadSection& right, const MI
                                       kHighestFraction * sampleRate);
     constexpr double kQ = 1.0;
     const int type = params.filterType - 1; // 1 "Low Pass" designs type 0, 2 "High Pass" type 1
-    return designBiquad(left, type, frequency, sampleRate, kQ, 0.0) &&
-           designBiquad(right, type, frequency, sampleRate, kQ, 0.0);
+    if (!designBiquad(left, type, frequency, sampleRate, kQ, 0.0))
+        return false;
+    right.setCoefficients(left);
+    return true;
 }

@@ -1,5 +1,5 @@
 // Relaxed atomic access to the fields of the settings records, which a setting change writes on
-// one thread while others read them (the audio thread sample by sample, the editor, the state
+// one thread while others read them (the audio thread as it renders, the editor, the state
 // save). The records stay plain byte-exact structs: std::atomic_ref works on their own fields in
 // place, so each value is read and written whole, with no lock and no order against other fields.
 //

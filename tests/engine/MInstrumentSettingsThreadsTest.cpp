@@ -264,7 +264,7 @@ TEST_F(MInstrumentSettingsThreads, SettingsChangedOnEveryThreadWhileVoicesRender
 }
 
 // A host may set the rate (prepareToPlay, no block rendering) while its parameters change on
-// another thread: the recomputations read the rate whole, and the LFO follows the last rate set.
+// another thread: the LFO follows the last rate set, whichever thread changed a setting last.
 TEST_F(MInstrumentSettingsThreads, ARateSetWhileAnotherThreadChangesSettings)
 {
     std::atomic<bool> rateDone{false};
@@ -290,6 +290,8 @@ TEST_F(MInstrumentSettingsThreads, ARateSetWhileAnotherThreadChangesSettings)
             }
         });
     threads.join();
+    renderTestBlock(instrument, 2, blockFrames);
+    EXPECT_EQ(instrument.getLfo().getIncrement(), MLFO::incrementFor(instrument.params.lfoRate, 44100.0f));
     instrument.params.lfoRate = 2.0f;
     instrument.updateParameters();
     renderTestBlock(instrument, 2, blockFrames);
