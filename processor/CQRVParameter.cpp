@@ -60,6 +60,11 @@ float* groupField(MGroupParams& params, int kind)
 
 bool CQRVEngineParameter::refuseNonNumber(juce::AudioProcessorParameter& parameter)
 {
+    // The parameter this thread is putting back. Setting it calls back here with the old value,
+    // which must not reach the engine: a controller or a load may have moved the engine since.
+    thread_local const juce::AudioProcessorParameter* puttingBack = nullptr;
+    if (puttingBack == &parameter)
+        return true;
     const float value = parameter.getValue();
     if (!std::isnan(value))
     {
@@ -67,7 +72,9 @@ bool CQRVEngineParameter::refuseNonNumber(juce::AudioProcessorParameter& paramet
         return false;
     }
     // Put back without telling anyone: whoever sent the value is told of it by its own call.
+    puttingBack = &parameter;
     parameter.setValue(lastNormalised);
+    puttingBack = nullptr;
     return true;
 }
 
@@ -124,7 +131,7 @@ CQRVGroupParameter::CQRVGroupParameter(CQRV* owner, int kind, const juce::String
     : juce::AudioParameterFloat(juce::ParameterID(juce::String(group) + " " + juce::String(kind), 1), name,
                                 makeRange(start, end, 1.0f), defaultValue,
                                 juce::AudioParameterFloatAttributes().withLabel(label)),
-      processor(owner), groupIndex(group)
+      processor(owner), fieldKind(kind), groupIndex(group)
 {
     refuseNonNumber(*this);
 }
@@ -137,15 +144,11 @@ void CQRVGroupParameter::valueChanged(float)
 
 void CQRVGroupParameter::applyToEngine()
 {
-    juce::StringArray tokens;
-    tokens.addTokens(paramID, " ", "");
-    if (tokens.isEmpty())
-        return;
-    const int kind = tokens[tokens.size() - 1].getIntValue();
+    // On whichever thread the host sets values, the audio thread too: nothing here allocates.
     auto& instrument = processor->getInstrument();
-    if (kind >= 100 && groupIndex >= 0 && groupIndex < instrument.getNumGroups())
+    if (groupIndex >= 0 && groupIndex < instrument.getNumGroups())
         if (auto* group = instrument.getGroup(groupIndex))
-            if (float* field = groupField(group->params, kind))
+            if (float* field = groupField(group->params, fieldKind))
             {
                 WUDStoreField(*field, get());
                 group->updateZones();

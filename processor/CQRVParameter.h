@@ -23,7 +23,7 @@ public:
 
 protected:
     // A value that is not a number changes nothing: the parameter takes its last value back and
-    // true is returned. Otherwise the value is remembered.
+    // true is returned, for the value and for the one put back. Otherwise the value is remembered.
     bool refuseNonNumber(juce::AudioProcessorParameter& parameter);
 
 private:
@@ -80,5 +80,6 @@ protected:
 
 private:
     CQRV* processor;
+    int fieldKind;
     int groupIndex;
 };

@@ -1,6 +1,8 @@
 #include "CMessageThread.h"
 #include "CQRV.h"
 #include "CQRVTestInstruments.h"
+#include "CQRVTestParameters.h"
+#include "MGroup.h"
 #include "TestAllocationCounter.h"
 #include "TestTempFolder.h"
 
@@ -171,6 +173,28 @@ TEST_F(CQRVProcessing, ProcessBlockAllocatesNothing)
         allocations += scope.count();
     }
     EXPECT_EQ(allocations, 0);
+}
+
+// The VST3 wrapper hands a block's parameter changes over on the audio thread.
+TEST_F(CQRVProcessing, HostValuesSetOnTheAudioThreadAllocateNothing)
+{
+    if (!testAllocationCountingAvailable())
+        GTEST_SKIP() << "allocation functions belong to the sanitizer here";
+    juce::AudioBuffer<float> buffer(32, 64);
+    play(buffer, 60);
+    for (const char* id : {"2", "0 100", "1 106", "200"})
+    {
+        auto* parameter = findParameter(processor, id);
+        ASSERT_NE(parameter, nullptr) << id;
+        TestAllocationScope scope;
+        for (float value : {0.25f, 0.75f})
+        {
+            parameter->setValue(value);
+            parameter->sendValueChangedMessageToListeners(value);
+        }
+        EXPECT_EQ(scope.count(), 0) << id;
+    }
+    EXPECT_EQ(processor.getInstrument().getGroup(1)->params.pan, 0.5f) << "the last value reached the engine";
 }
 
 TEST_F(CQRVProcessing, TheHostsOfflineRenderingReachesTheEngine)

@@ -155,7 +155,7 @@ TEST(CQRVParameters, AValueThatIsNoNumberChangesNothing)
     {
         const char* id;
         float normalised;
-        const float* field; // the engine field the parameter writes; null for the switch
+        float* field; // the engine field the parameter writes; null for the switch
     };
     const Case cases[] = {
         {"2", 0.25f, &instrument.params.gain},
@@ -168,6 +168,11 @@ TEST(CQRVParameters, AValueThatIsNoNumberChangesNothing)
         auto* parameter = findParameter(processor, c.id);
         ASSERT_NE(parameter, nullptr) << c.id;
         parameter->setValueNotifyingHost(c.normalised);
+        // The engine moves on without the parameter, as a controller or a load moves it.
+        if (c.field != nullptr)
+            *c.field = 0.125f;
+        else
+            instrument.params.distortionEnable = 0;
         const float engineValue = c.field != nullptr ? *c.field : (float)instrument.params.distortionEnable;
         parameter->setValueNotifyingHost(std::numeric_limits<float>::quiet_NaN());
         EXPECT_EQ(parameter->getValue(), c.normalised) << c.id << ": the parameter keeps its last value";
