@@ -48,7 +48,6 @@ CQRV::CQRV() : juce::AudioProcessor(makeBuses())
     juce::LookAndFeel::setDefaultLookAndFeel(&lookAndFeel);
 
     instrument.setDelegate(this);
-    isLoading = false;
     loadSucceeded = true;
 
     setInstrumentFolder(instrumentFolder.get());

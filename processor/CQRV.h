@@ -23,7 +23,8 @@ class CQRV : public juce::AudioProcessor, public juce::ListBoxModel, public WUDD
 public:
     static constexpr int outputPairs = 16;
     static constexpr int meterCount = 34;
-    static constexpr int loadWaitMs = 1000;
+    // A load that ends sooner shows no loading overlay.
+    static constexpr int overlayDelayMs = 1000;
 
     CQRV();
     ~CQRV() override;
@@ -62,7 +63,8 @@ public:
 
     // Loading.
     void loadInstrument(int index, juce::String path, juce::MemoryBlock state, bool restoreState);
-    bool isLoadingInstrument() const { return isLoading.load(); }
+    // Until the last load asked for has ended, however many ran before it.
+    bool isLoadingInstrument() const { return isLoadPending(); }
     // True while a load or restore is queued or running: group records may be rebuilt meanwhile.
     bool hasPendingJobs() const { return jobsQueued.load() != jobsFinished.load(); }
     bool didLoadSucceed() const { return loadSucceeded.load(); }
@@ -110,8 +112,8 @@ private:
                            juce::uint64 job);
     void restoreState(const juce::MemoryBlock& rest);
     juce::uint64 noteJobQueued(const juce::String& path, const juce::MemoryBlock& rest);
-    // A job changes the instrument, with audio processing suspended, from startRebuild to
-    // finishRebuild; finishRebuild applies the rate and the host values that came meanwhile.
+    // A job changes the instrument from startRebuild, which suspends audio processing, to
+    // finishRebuild, which applies the rate and the host values that came meanwhile and resumes.
     void startRebuild();
     void finishRebuild(juce::uint64 job);
     // Once the job has left everything in place (any thread): callers then see no pending job.
@@ -140,7 +142,6 @@ private:
     CSharedText loadedPath;
     std::atomic<int> currentProgram{-1};
     CSharedText requestedPath;
-    std::atomic<bool> isLoading{false};
     std::atomic<bool> loadSucceeded{true};
     CSharedText failedPath;
     // The user has been told of the last failed load.

@@ -50,6 +50,7 @@ juce::uint64 CQRV::noteJobQueued(const juce::String& path, const juce::MemoryBlo
 
 void CQRV::startRebuild()
 {
+    suspendProcessing(true);
     {
         std::lock_guard<std::mutex> lock(requestLock);
         rebuilding = true;
@@ -63,16 +64,19 @@ void CQRV::startRebuild()
 
 void CQRV::finishRebuild(juce::uint64 job)
 {
-    std::lock_guard<std::mutex> lock(requestLock);
-    // A rate the host set while the job ran, which prepareToPlay only recorded.
-    const auto rate = static_cast<float>(hostSampleRate.load());
-    if (instrument.getSampleRate() != rate)
-        instrument.setSampleRate(rate);
-    // Host values sent while jobs were pending were sent after their settings: they win. No job
-    // can be queued meanwhile (noteJobQueued takes this lock).
-    if (job == jobsQueued)
-        applyHeldHostValues();
-    rebuilding = false;
+    {
+        std::lock_guard<std::mutex> lock(requestLock);
+        // A rate the host set while the job ran, which prepareToPlay only recorded.
+        const auto rate = static_cast<float>(hostSampleRate.load());
+        if (instrument.getSampleRate() != rate)
+            instrument.setSampleRate(rate);
+        // Host values sent while jobs were pending were sent after their settings: they win. No
+        // job can be queued meanwhile (noteJobQueued takes this lock).
+        if (job == jobsQueued)
+            applyHeldHostValues();
+        rebuilding = false;
+    }
+    suspendProcessing(false);
 }
 
 void CQRV::noteJobFinished(juce::uint64 job)
@@ -119,13 +123,10 @@ void CQRV::loadInstrument(int index, juce::String path, juce::MemoryBlock state,
                                         [this, job, rest = std::move(state)]
                                         {
                                             waitForMessageThread();
-                                            // The group records and their zones are rewritten:
-                                            // the audio thread stays out, as during a load.
-                                            suspendProcessing(true);
+                                            // The group records and their zones are rewritten.
                                             startRebuild();
                                             restoreState(rest);
                                             finishRebuild(job);
-                                            suspendProcessing(false);
                                             noteJobFinished(job);
                                         }),
                             true);
@@ -135,7 +136,6 @@ void CQRV::loadInstrument(int index, juce::String path, juce::MemoryBlock state,
 
     std::string unused;
     const auto colour = juce::Colour(MInstrument::peekFile(path.toStdString(), unused, true));
-    isLoading = true;
     requestedPath.exchange(path);
     const auto job = noteJobQueued(path, state);
     lastLoadJob = job;
@@ -143,11 +143,11 @@ void CQRV::loadInstrument(int index, juce::String path, juce::MemoryBlock state,
     // A host may restore state or choose a program on another thread; the editor is reached on
     // the message thread only.
     if (!juce::MessageManager::existsAndIsCurrentThread())
-        editorRefresh.requestOverlay(colour, loadWaitMs);
+        editorRefresh.requestOverlay(colour, overlayDelayMs);
     else if (auto* hooks = getEditorHooks())
     {
         hooks->setLoadingColour(colour);
-        hooks->showLoadingOverlay(loadWaitMs);
+        hooks->showLoadingOverlay(overlayDelayMs);
     }
 
     // Queued jobs give way to this one; a running one is not waited for: it may itself be waiting
@@ -166,7 +166,6 @@ void CQRV::loadInstrumentJob(const juce::String& path, int index, const juce::Me
                              juce::uint64 job)
 {
     juce::MessageManager::callAsync([] { juce::MouseCursor::showWaitCursor(); });
-    suspendProcessing(true);
     startRebuild();
 
     const bool succeeded = instrument.loadFile(path.toStdString());
@@ -188,11 +187,8 @@ void CQRV::loadInstrumentJob(const juce::String& path, int index, const juce::Me
         failureShown = false;
     }
     loadSucceeded = succeeded;
-    isLoading = false;
     // Before the first block after the load: whatever the host set meanwhile.
     finishRebuild(job);
-
-    suspendProcessing(false);
     juce::MessageManager::callAsync([] { juce::MouseCursor::hideWaitCursor(); });
 
     // The end of the load on the message thread, for an open editor. The job counts as finished

@@ -63,7 +63,7 @@ TEST_F(CQRVGUIParametersThreads, HostValuesOnTheAudioThreadWhileTheEditorRefresh
             juce::AudioBuffer<float> buffer(2 * CQRV::outputPairs, blockSize);
             for (int i = 0; !stop; ++i)
             {
-                // The wrapper sets the value, then tells the listeners, the parameter among them.
+                // As the wrapper does: the value is set, then the listeners are told.
                 auto* parameter = hostParameters[static_cast<std::size_t>(i * 7) % hostParameters.size()];
                 const float value = static_cast<float>(i * 37 % 101) / 100.0f;
                 parameter->setValue(value);

@@ -7,6 +7,7 @@
 #include "TestInstrumentWriter.h"
 #include "TestTempFolder.h"
 
+#include <functional>
 #include <gtest/gtest.h>
 #include <thread>
 
@@ -85,16 +86,18 @@ private:
 };
 
 // The host's audio thread, as the framework's client drives it: no processing while suspended.
-// Plays notes on every eighth block and stops them four blocks later.
+// Plays notes on every eighth block and stops them four blocks later. resumed, if given, sees the
+// processor just before each first block after a suspension.
 class CHostAudioThread
 {
 public:
-    explicit CHostAudioThread(CQRV& processor)
+    explicit CHostAudioThread(CQRV& processor, std::function<void(CQRV&)> resumed = {})
         : thread(
-              [this, &processor]
+              [this, &processor, resumed = std::move(resumed)]
               {
                   juce::AudioBuffer<float> buffer(32, 256);
                   juce::MidiBuffer midi;
+                  bool wasSuspended = false;
                   for (int i = 0; !stop.load(); ++i)
                   {
                       midi.clear();
@@ -104,9 +107,17 @@ public:
                           midi.addEvent(juce::MidiMessage::allNotesOff(1), 0);
                       const juce::ScopedLock lock(processor.getCallbackLock());
                       if (processor.isSuspended())
+                      {
+                          wasSuspended = true;
                           buffer.clear();
+                      }
                       else
+                      {
+                          if (wasSuspended && resumed)
+                              resumed(processor);
+                          wasSuspended = false;
                           processor.processBlock(buffer, midi);
+                      }
                       ++blocks;
                   }
               })
@@ -329,6 +340,37 @@ TEST_F(CQRVLoading, TheProgramAskedForIsTheCurrentOneWhileItLoadsAndAFailedOneFa
     EXPECT_EQ(processor.getCurrentProgram(), 0) << "the loaded program, once the load failed";
 }
 
+TEST_F(CQRVLoading, ALoadQueuedBehindARunningOneIsUnderWayUntilItEnds)
+{
+    const auto prompting = folder.path("Prompting.wud");
+    ASSERT_TRUE(writeTestFile(prompting, writeTestInstrument(makePromptingTestInstrument("P", 2))));
+    auto processorHandle = makeProcessor();
+    CQRV& processor = *processorHandle;
+    processor.setInstrumentFolder(folder.root());
+    ASSERT_TRUE(waitUntilIdle(processor));
+    {
+        // The second load's prompts for its missing samples wait for the message thread.
+        CMessageThreadHold hold;
+        {
+            // The first load waits to suspend processing until the second is queued behind it;
+            // a load still queued would give way to the second.
+            const juce::ScopedLock lock(processor.getCallbackLock());
+            processor.loadInstrument(-1, paths[1], {}, false);
+            juce::Thread::sleep(200);
+            processor.loadInstrument(-1, prompting, {}, false);
+        }
+        const auto end = juce::Time::getMillisecondCounter() + 60000;
+        while (processor.getLoadedPath() != juce::String(paths[1]) &&
+               juce::Time::getMillisecondCounter() < end)
+            juce::Thread::sleep(2);
+        ASSERT_EQ(processor.getLoadedPath(), juce::String(paths[1])) << "the first load had not started";
+        EXPECT_TRUE(processor.isLoadingInstrument()) << "an open editor would show no loading overlay";
+    }
+    ASSERT_TRUE(waitUntilIdle(processor));
+    EXPECT_FALSE(processor.isLoadingInstrument());
+    EXPECT_EQ(processor.getLoadedPath(), juce::String(prompting));
+}
+
 TEST_F(CQRVLoading, SettingsRestoredOverALoadOutlastTheControllerResetsOfThatLoad)
 {
     // A depth that follows the modulation wheel, which every load resets to 0.
@@ -423,7 +465,14 @@ TEST_F(CQRVLoadingThreads, HostValuesHeldDuringALoadAreInPlaceBeforeAudioResumes
     processor.setInstrumentFolder(folder.root());
     ASSERT_TRUE(waitUntilIdle(processor));
     processor.prepareToPlay(48000.0, 256);
-    CHostAudioThread audio(processor);
+    // What the first block after each load plays with.
+    std::atomic<float> resumedGain{0.0f}, resumedGroupGain{0.0f};
+    CHostAudioThread audio(processor,
+                           [&](CQRV& resumed)
+                           {
+                               resumedGain = resumed.getInstrument().params.gain;
+                               resumedGroupGain = resumed.getInstrument().getGroup(0)->params.gain;
+                           });
     for (int round = 0; round < 10; ++round)
     {
         ASSERT_TRUE(audio.waitForBlocks(2));
@@ -432,12 +481,15 @@ TEST_F(CQRVLoadingThreads, HostValuesHeldDuringALoadAreInPlaceBeforeAudioResumes
             const juce::ScopedLock hold(processor.getCallbackLock());
             processor.setCurrentProgram(1 + round % 2);
             setHostValue(processor, "2", -20.0f - (float)round);
-            setHostValue(processor, "0 100", -3.0f);
+            setHostValue(processor, "0 100", -3.0f - (float)round);
             ASSERT_TRUE(processor.hasPendingJobs());
         }
         ASSERT_TRUE(waitUntilIdle(processor));
+        ASSERT_TRUE(audio.waitForBlocks(2));
         EXPECT_FLOAT_EQ(processor.getInstrument().params.gain, -20.0f - (float)round);
-        EXPECT_FLOAT_EQ(processor.getInstrument().getGroup(0)->params.gain, -3.0f);
+        EXPECT_FLOAT_EQ(processor.getInstrument().getGroup(0)->params.gain, -3.0f - (float)round);
+        EXPECT_FLOAT_EQ(resumedGain.load(), -20.0f - (float)round) << "the first block after the load";
+        EXPECT_FLOAT_EQ(resumedGroupGain.load(), -3.0f - (float)round) << "the first block after the load";
     }
 }
 
