@@ -202,21 +202,26 @@ TEST(SoakStateBlocks, BitFlipsAndScrambledRecordsKeepTheLength)
 
 TEST(SoakStateBlocks, ForeignStatesNameNoAbsolutePath)
 {
+    // Over many seeds: noise in an envelope starts with '/' now and then.
     const CSoakBytes privateData = CSoakTestState().privateData;
-    std::mt19937_64 random(5);
-    for (int round = 0; round < 100; ++round)
+    for (unsigned seed = 0; seed < 64; ++seed)
     {
-        const auto foreign = static_cast<CSoakForeign>(round % soakForeignKinds);
-        const CSoakBytes state = CSoakForeignState(foreign, privateData, random);
-        const std::string path = CSoakStatePath(state);
-        EXPECT_TRUE(path.empty() || path.front() != '/') << CSoakForeignName(foreign) << ": " << path;
-        if (foreign == CSoakForeign::otherPlugin)
+        std::mt19937_64 random(seed);
+        for (int round = 0; round < 30; ++round)
         {
-            CSoakEnvelope envelope;
-            ASSERT_TRUE(CSoakSplitEnvelope(state, envelope));
-            const std::string text(envelope.block.begin(), envelope.block.end());
-            EXPECT_EQ(text.substr(0, 4), "VC2!");
-            EXPECT_NE(text.find("<PARAMETERS>"), std::string::npos);
+            const auto foreign = static_cast<CSoakForeign>(round % soakForeignKinds);
+            const CSoakBytes state = CSoakForeignState(foreign, privateData, random);
+            const std::string path = CSoakStatePath(state);
+            EXPECT_TRUE(path.empty() || path.front() != '/')
+                << CSoakForeignName(foreign) << " (seed " << seed << "): " << path;
+            if (foreign == CSoakForeign::otherPlugin)
+            {
+                CSoakEnvelope envelope;
+                ASSERT_TRUE(CSoakSplitEnvelope(state, envelope));
+                const std::string text(envelope.block.begin(), envelope.block.end());
+                EXPECT_EQ(text.substr(0, 4), "VC2!");
+                EXPECT_NE(text.find("<PARAMETERS>"), std::string::npos);
+            }
         }
     }
 }

@@ -312,6 +312,9 @@ CSoakBytes CSoakForeignState(CSoakForeign foreign, const CSoakBytes& privateData
     {
         CSoakEnvelope envelope;
         envelope.block = noise(random, below(random, 4096));
+        // A leading '/' would make the noise a state that asks for a file: it names no absolute path.
+        if (!envelope.block.empty() && envelope.block.front() == '/')
+            envelope.block.front() = 0;
         envelope.privateData = privateData;
         return CSoakJoinEnvelope(envelope);
     }

@@ -68,12 +68,12 @@ const char* CSoakDamageName(CSoakDamage damage);
 CSoakBytes CSoakDamageState(const CSoakBytes& component, CSoakDamage damage, const std::string& missingFolder,
                             std::mt19937_64& random);
 
-// States that were never this plug-in's.
+// States that were never this plug-in's; none names an absolute path.
 enum class CSoakForeign
 {
     randomBytes,     // noise of any length, the empty block included
     otherPlugin,     // another framework plug-in's state: its XML in the framework's binary form
-    randomEnveloped, // noise inside a well-formed framework envelope
+    randomEnveloped, // noise inside a well-formed framework envelope, naming no absolute path
 };
 inline constexpr int soakForeignKinds = 3;
 const char* CSoakForeignName(CSoakForeign foreign);
