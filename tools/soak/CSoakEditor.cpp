@@ -51,17 +51,14 @@ unsigned long CSoakEditor::hostWindow() const
 
 void CSoakEditor::startGesture()
 {
-    if (!isOpen() || phase != Phase::none || pointerFailed)
+    if (!isOpen() || phase != Phase::none)
         return;
     if (pointer == nullptr)
     {
         juce::String error;
         pointer = COpenPointerInput(error);
         if (pointer == nullptr)
-        {
-            pointerFailed = true;
             CSoakJournal::fail("no pointer input for the editor: " + error.toStdString());
-        }
     }
     const auto area = editor->getScreenBounds();
     if (area.isEmpty())
@@ -85,11 +82,7 @@ void CSoakEditor::startGesture()
 
 void CSoakEditor::stepGesture()
 {
-    if (pointer == nullptr)
-    {
-        phase = Phase::none;
-        return;
-    }
+    // A gesture starts only once the pointer is open (a failure to open it ends the run).
     switch (phase)
     {
     case Phase::none:

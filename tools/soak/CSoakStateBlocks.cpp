@@ -76,11 +76,6 @@ std::string invalidUtf8(std::mt19937_64& random)
     return text + ".wud";
 }
 
-CSoakBytes withPath(const CSoakBytes& component, const std::string& path)
-{
-    return CSoakRetarget(component, path);
-}
-
 void scrambleRecords(CSoakBytes& rest, std::mt19937_64& random)
 {
     if (rest.size() < fieldBytes)
@@ -256,16 +251,17 @@ CSoakBytes CSoakDamageState(const CSoakBytes& component, CSoakDamage damage, con
         }
         break;
     case CSoakDamage::pathNotUtf8:
-        bytes = withPath(component, missingFolder + "/" + invalidUtf8(random));
+        bytes = CSoakRetarget(component, missingFolder + "/" + invalidUtf8(random));
         break;
     case CSoakDamage::pathRelative:
     {
         static const std::array<const char*, 3> paths = {"Library/Sine Memory.wud", "../Demo.wud", "x.wud"};
-        bytes = withPath(component, paths[below(random, paths.size())]);
+        bytes = CSoakRetarget(component, paths[below(random, paths.size())]);
         break;
     }
     case CSoakDamage::pathMissing:
-        bytes = withPath(component, missingFolder + "/Gone " + std::to_string(random() % 100000) + ".wud");
+        bytes =
+            CSoakRetarget(component, missingFolder + "/Gone " + std::to_string(random() % 100000) + ".wud");
         break;
     }
     return bytes;

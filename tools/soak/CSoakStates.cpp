@@ -31,12 +31,6 @@ void CSoakStates::remember(const CSoakBytes& component)
     saved.push_back(component);
 }
 
-bool CSoakStates::hasValid() const
-{
-    std::lock_guard<std::mutex> guard(lock);
-    return !saved.empty();
-}
-
 CSoakBytes CSoakStates::chooseValid(std::mt19937_64& random)
 {
     std::lock_guard<std::mutex> guard(lock);
