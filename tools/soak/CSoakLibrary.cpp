@@ -1,5 +1,6 @@
 #include "CSoakLibrary.h"
 
+#include "CQRVSettingsFile.h"
 #include "MSoundFile.h"
 #include "TestDemoInstrument.h"
 #include "TestInstrumentWriter.h"
@@ -260,14 +261,9 @@ juce::String CSoakLibrary::addWave(const juce::String& relativePath, const TestB
 // The plug-in's settings file as the plug-in opens it, naming the library.
 juce::String CSoakLibrary::writeSettings() const
 {
-    juce::PropertiesFile::Options options;
-    options.applicationName = "pluginsettings";
-    options.filenameSuffix = "dat";
-    options.folderName = "Orvel Sampler Player";
-    options.ignoreCaseOfKeyNames = true;
+    auto options = CQRVSettingsFileOptions();
     options.millisecondsBeforeSaving = -1;
-    options.storageFormat = juce::PropertiesFile::storeAsBinary;
-    const auto file = home.getChildFile("Orvel Sampler Player").getChildFile("pluginsettings.dat");
+    const auto file = CQRVSettingsFileUnder(home);
     if (!file.getParentDirectory().createDirectory())
         return "cannot make " + file.getParentDirectory().getFullPathName();
     juce::PropertiesFile settings(file, options);
