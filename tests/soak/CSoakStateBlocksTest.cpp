@@ -13,7 +13,7 @@ const std::string missingFolder = "/tmp/soak-missing";
 std::uint64_t sizeField(const CSoakBytes& component)
 {
     std::uint64_t size = 0;
-    const std::size_t at = CSoakEnvelopeSizeOffset(component);
+    const std::size_t at = TestStateEnvelopeSizeOffset(component);
     for (std::size_t i = 0; i < 8; ++i)
         size |= static_cast<std::uint64_t>(component[at + i]) << (8 * i);
     return size;
@@ -21,7 +21,7 @@ std::uint64_t sizeField(const CSoakBytes& component)
 
 void setSizeField(CSoakBytes& component, std::uint64_t size)
 {
-    const std::size_t at = CSoakEnvelopeSizeOffset(component);
+    const std::size_t at = TestStateEnvelopeSizeOffset(component);
     for (std::size_t i = 0; i < 8; ++i)
         component[at + i] = static_cast<std::uint8_t>(size >> (8 * i));
 }
@@ -57,9 +57,9 @@ bool isValidUtf8(const std::string& text)
 
 CSoakBlock blockOf(const CSoakBytes& component)
 {
-    CSoakEnvelope envelope;
+    TestStateEnvelope envelope;
     CSoakBlock block;
-    EXPECT_TRUE(CSoakSplitEnvelope(component, envelope));
+    EXPECT_TRUE(TestSplitStateEnvelope(component, envelope));
     EXPECT_TRUE(CSoakSplitBlock(envelope.block, block));
     return block;
 }
@@ -78,8 +78,8 @@ TEST(SoakStateBlocks, TheEnvelopeIsTheBlockAZeroThePrivateDataItsSizeAndTheTag)
     for (std::size_t i = 0; i < 8; ++i)
         EXPECT_EQ(component[block.size() + i], 0) << "the zero int64 after the block";
 
-    CSoakEnvelope envelope;
-    ASSERT_TRUE(CSoakSplitEnvelope(component, envelope));
+    TestStateEnvelope envelope;
+    ASSERT_TRUE(TestSplitStateEnvelope(component, envelope));
     EXPECT_EQ(envelope.block, block);
     EXPECT_EQ(envelope.privateData, state.privateData);
 }
@@ -87,23 +87,23 @@ TEST(SoakStateBlocks, TheEnvelopeIsTheBlockAZeroThePrivateDataItsSizeAndTheTag)
 TEST(SoakStateBlocks, AnEnvelopeWithoutTagOrWithASizePastItsStartIsNotRead)
 {
     CSoakBytes component = CSoakTestState().component();
-    CSoakEnvelope envelope;
+    TestStateEnvelope envelope;
 
     CSoakBytes untagged = component;
     untagged.back() = 'x';
-    EXPECT_FALSE(CSoakSplitEnvelope(untagged, envelope));
+    EXPECT_FALSE(TestSplitStateEnvelope(untagged, envelope));
 
     // The private data may take everything between the zero int64 at the start and its size.
-    const std::size_t room = CSoakEnvelopeSizeOffset(component) - 8;
+    const std::size_t room = TestStateEnvelopeSizeOffset(component) - 8;
     CSoakBytes whole = component;
     setSizeField(whole, room);
-    ASSERT_TRUE(CSoakSplitEnvelope(whole, envelope));
+    ASSERT_TRUE(TestSplitStateEnvelope(whole, envelope));
     EXPECT_TRUE(envelope.block.empty());
     CSoakBytes oversized = component;
     setSizeField(oversized, room + 1);
-    EXPECT_FALSE(CSoakSplitEnvelope(oversized, envelope));
+    EXPECT_FALSE(TestSplitStateEnvelope(oversized, envelope));
 
-    EXPECT_FALSE(CSoakSplitEnvelope(CSoakBytes(10, 0), envelope));
+    EXPECT_FALSE(TestSplitStateEnvelope(CSoakBytes(10, 0), envelope));
 }
 
 TEST(SoakStateBlocks, EnvelopeSizeDamageChangesOnlyTheSizeField)
@@ -167,10 +167,10 @@ TEST(SoakStateBlocks, TruncationCutsTheStateOrOnlyTheBlockInsideAnIntactEnvelope
         EXPECT_LT(cut.size(), component.size());
         EXPECT_TRUE(std::equal(cut.begin(), cut.end(), component.begin()));
 
-        CSoakEnvelope envelope;
+        TestStateEnvelope envelope;
         const CSoakBytes inside =
             CSoakDamageState(component, CSoakDamage::blockTruncated, missingFolder, random);
-        ASSERT_TRUE(CSoakSplitEnvelope(inside, envelope));
+        ASSERT_TRUE(TestSplitStateEnvelope(inside, envelope));
         EXPECT_LT(envelope.block.size(), block.size());
         EXPECT_TRUE(std::equal(envelope.block.begin(), envelope.block.end(), block.begin()));
         EXPECT_EQ(envelope.privateData, state.privateData);
@@ -216,8 +216,8 @@ TEST(SoakStateBlocks, ForeignStatesNameNoAbsolutePath)
                 << CSoakForeignName(foreign) << " (seed " << seed << "): " << path;
             if (foreign == CSoakForeign::otherPlugin)
             {
-                CSoakEnvelope envelope;
-                ASSERT_TRUE(CSoakSplitEnvelope(state, envelope));
+                TestStateEnvelope envelope;
+                ASSERT_TRUE(TestSplitStateEnvelope(state, envelope));
                 const std::string text(envelope.block.begin(), envelope.block.end());
                 EXPECT_EQ(text.substr(0, 4), "VC2!");
                 EXPECT_NE(text.find("<PARAMETERS>"), std::string::npos);
@@ -230,8 +230,8 @@ TEST(SoakStateBlocks, RetargetingChangesOnlyThePath)
 {
     const CSoakTestState state;
     const CSoakBytes moved = CSoakRetarget(state.component(), "/library/Organ.wud");
-    CSoakEnvelope envelope;
-    ASSERT_TRUE(CSoakSplitEnvelope(moved, envelope));
+    TestStateEnvelope envelope;
+    ASSERT_TRUE(TestSplitStateEnvelope(moved, envelope));
     EXPECT_EQ(envelope.privateData, state.privateData);
     const CSoakBlock block = blockOf(moved);
     EXPECT_EQ(block.path, "/library/Organ.wud");
