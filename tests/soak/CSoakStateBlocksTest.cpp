@@ -2,6 +2,7 @@
 // framework's envelope is read and written as its VST3 client writes it, and a seed makes the
 // same states again.
 #include "CSoakTestStates.h"
+#include "WUDUtf8.h"
 
 #include <gtest/gtest.h>
 
@@ -26,33 +27,10 @@ void setSizeField(CSoakBytes& component, std::uint64_t size)
         component[at + i] = static_cast<std::uint8_t>(size >> (8 * i));
 }
 
+// The plug-in's own test of a state's path.
 bool isValidUtf8(const std::string& text)
 {
-    std::size_t i = 0;
-    while (i < text.size())
-    {
-        const auto lead = static_cast<unsigned char>(text[i]);
-        const int length = lead < 0x80           ? 1
-                           : (lead >> 5) == 0x6  ? 2
-                           : (lead >> 4) == 0xe  ? 3
-                           : (lead >> 3) == 0x1e ? 4
-                                                 : 0;
-        if (length == 0 || i + length > text.size())
-            return false;
-        std::uint32_t point = length == 1 ? lead : lead & (0x7f >> length);
-        for (int k = 1; k < length; ++k)
-        {
-            const auto next = static_cast<unsigned char>(text[i + k]);
-            if ((next & 0xc0) != 0x80)
-                return false;
-            point = (point << 6) | (next & 0x3f);
-        }
-        const std::uint32_t smallest[] = {0, 0, 0x80, 0x800, 0x10000};
-        if (point < smallest[length] || (point >= 0xd800 && point <= 0xdfff) || point > 0x10ffff)
-            return false;
-        i += static_cast<std::size_t>(length);
-    }
-    return true;
+    return WUDIsWellFormedUtf8(reinterpret_cast<const unsigned char*>(text.data()), text.size());
 }
 
 CSoakBlock blockOf(const CSoakBytes& component)
