@@ -3,6 +3,7 @@
 #include "CPendingAnswer.h"
 #include "CQRVGUI.h"
 #include "CQRVPaths.h"
+#include "CQRVSettingsFile.h"
 #include "WUDFiles.h"
 
 #include <xmmintrin.h>
@@ -21,16 +22,8 @@ constexpr int initialRenderFrames = 4096;
 
 CQRV::CQRV() : juce::AudioProcessor(makeBuses())
 {
-    juce::PropertiesFile::Options options;
-    options.applicationName = "pluginsettings";
-    options.filenameSuffix = "dat";
-    options.folderName = "Orvel Sampler Player";
-    options.osxLibrarySubFolder = "Application Support";
-    options.commonToAllUsers = false;
-    options.ignoreCaseOfKeyNames = true;
-    options.doNotSave = false;
+    auto options = CQRVSettingsFileOptions();
     options.millisecondsBeforeSaving = settingsSaveDelayMs;
-    options.storageFormat = juce::PropertiesFile::storeAsBinary;
     settings = std::make_unique<juce::PropertiesFile>(options);
 
     // Blocks longer than this before the host's first prepareToPlay are rendered in parts.

@@ -1,5 +1,7 @@
 #include "CQRVStateBlock.h"
 
+#include "WUDUtf8.h"
+
 #include <cmath>
 #include <cstring>
 
@@ -24,47 +26,6 @@ void takeFloat(float saved, float& loaded)
     if (std::isfinite(saved))
         loaded = saved;
 }
-
-// Well-formed UTF-8 as the standard defines it: no stray continuation byte, no sequence cut
-// short, no overlong form, no surrogate and nothing past U+10FFFF. The framework's strings take
-// their bytes on trust and read past a sequence cut at the end.
-bool isWellFormedUtf8(const unsigned char* text, size_t length)
-{
-    for (size_t i = 0; i < length;)
-    {
-        const unsigned lead = text[i];
-        if (lead < 0x80)
-        {
-            ++i;
-            continue;
-        }
-        size_t extra = 0;
-        unsigned low = 0x80, high = 0xbf; // range of the first continuation byte
-        if (lead >= 0xc2 && lead <= 0xdf)
-            extra = 1;
-        else if (lead >= 0xe0 && lead <= 0xef)
-        {
-            extra = 2;
-            low = lead == 0xe0 ? 0xa0 : 0x80;
-            high = lead == 0xed ? 0x9f : 0xbf;
-        }
-        else if (lead >= 0xf0 && lead <= 0xf4)
-        {
-            extra = 3;
-            low = lead == 0xf0 ? 0x90 : 0x80;
-            high = lead == 0xf4 ? 0x8f : 0xbf;
-        }
-        else
-            return false;
-        if (length - i <= extra || text[i + 1] < low || text[i + 1] > high)
-            return false;
-        for (size_t k = 2; k <= extra; ++k)
-            if ((text[i + k] & 0xc0) != 0x80)
-                return false;
-        i += extra + 1;
-    }
-    return true;
-}
 } // namespace
 
 void CQRVAppendStatePath(juce::MemoryBlock& destination, const juce::String& path)
@@ -81,7 +42,7 @@ bool CQRVSplitState(const void* data, int sizeInBytes, juce::String& path, juce:
     const auto* bytes = static_cast<const char*>(data);
     const auto* end = static_cast<const char*>(std::memchr(bytes, 0, static_cast<size_t>(sizeInBytes)));
     if (end == nullptr || end == bytes ||
-        !isWellFormedUtf8(reinterpret_cast<const unsigned char*>(bytes), static_cast<size_t>(end - bytes)))
+        !WUDIsWellFormedUtf8(reinterpret_cast<const unsigned char*>(bytes), static_cast<size_t>(end - bytes)))
         return false;
     path = juce::String::fromUTF8(bytes, static_cast<int>(end - bytes));
     // A state saved on another system may use the other separator: "/plugins/x.wud" is as

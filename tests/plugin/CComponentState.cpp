@@ -1,11 +1,9 @@
 #include "CComponentState.h"
 
-#include <cstring>
+#include "TestStateEnvelope.h"
 
 namespace
 {
-const char* const identifier = "JUCEPrivateData";
-const size_t identifierBytes = std::strlen(identifier);
 constexpr auto componentTag = "IComponent";
 
 std::unique_ptr<juce::XmlElement> readHostState(const juce::File& stateFile)
@@ -14,6 +12,17 @@ std::unique_ptr<juce::XmlElement> readHostState(const juce::File& stateFile)
     if (!stateFile.loadFileAsData(bytes))
         return nullptr;
     return juce::AudioProcessor::getXmlFromBinary(bytes.getData(), static_cast<int>(bytes.getSize()));
+}
+
+TestBytes bytesOf(const juce::MemoryBlock& block)
+{
+    const auto* data = static_cast<const std::uint8_t*>(block.getData());
+    return TestBytes(data, data + block.getSize());
+}
+
+juce::MemoryBlock blockOf(const TestBytes& bytes)
+{
+    return juce::MemoryBlock(bytes.data(), bytes.size());
 }
 } // namespace
 
@@ -26,21 +35,12 @@ std::optional<CComponentState> CComponentState::read(const juce::File& stateFile
     if (!block.fromBase64Encoding(xml->getChildByName(componentTag)->getAllSubText()))
         return std::nullopt;
 
-    const auto size = block.getSize();
-    const auto* bytes = static_cast<const char*>(block.getData());
-    const auto envelope = identifierBytes + 2 * sizeof(juce::uint64);
-    if (size < envelope || std::memcmp(bytes + size - identifierBytes, identifier, identifierBytes) != 0)
+    TestStateEnvelope envelope;
+    if (!TestSplitStateEnvelope(bytesOf(block), envelope))
         return std::nullopt;
-    juce::uint64 privateSize = 0;
-    std::memcpy(&privateSize, bytes + size - identifierBytes - sizeof(privateSize), sizeof(privateSize));
-    privateSize = juce::ByteOrder::swapIfBigEndian(privateSize);
-    if (privateSize > size - envelope)
-        return std::nullopt;
-
     CComponentState state;
-    const auto privateStart = size - identifierBytes - sizeof(juce::uint64) - privateSize;
-    state.privateData.append(bytes + privateStart, privateSize);
-    state.pluginData.append(bytes, privateStart - sizeof(juce::uint64));
+    state.pluginData = blockOf(envelope.block);
+    state.privateData = blockOf(envelope.privateData);
     return state;
 }
 
@@ -51,13 +51,7 @@ juce::MemoryBlock CComponentState::compose() const
 
 juce::MemoryBlock CComponentState::compose(juce::uint64 sizeField) const
 {
-    juce::MemoryOutputStream out;
-    out.write(pluginData.getData(), pluginData.getSize());
-    out.writeInt64(0);
-    out.write(privateData.getData(), privateData.getSize());
-    out.writeInt64(static_cast<juce::int64>(sizeField));
-    out << identifier;
-    return out.getMemoryBlock();
+    return blockOf(TestJoinStateEnvelope({bytesOf(pluginData), bytesOf(privateData)}, sizeField));
 }
 
 bool CComponentState::write(const juce::File& stateFile, const juce::MemoryBlock& component,

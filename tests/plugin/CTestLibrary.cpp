@@ -1,5 +1,7 @@
 #include "CTestLibrary.h"
 
+#include "CQRVSettingsFile.h"
+
 #include <cmath>
 
 namespace
@@ -18,14 +20,9 @@ CTestLibrary::CTestLibrary(const CRenderHost& host)
 
 std::unique_ptr<juce::PropertiesFile> CTestLibrary::openSettings() const
 {
-    juce::PropertiesFile::Options options;
-    options.applicationName = "pluginsettings";
-    options.filenameSuffix = "dat";
-    options.folderName = "Orvel Sampler Player";
-    options.ignoreCaseOfKeyNames = true;
+    auto options = CQRVSettingsFileOptions();
     options.millisecondsBeforeSaving = -1;
-    options.storageFormat = juce::PropertiesFile::storeAsBinary;
-    const auto file = home.getChildFile("Orvel Sampler Player").getChildFile("pluginsettings.dat");
+    const auto file = CQRVSettingsFileUnder(home);
     file.getParentDirectory().createDirectory();
     return std::make_unique<juce::PropertiesFile>(file, options);
 }

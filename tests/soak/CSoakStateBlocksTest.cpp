@@ -2,6 +2,7 @@
 // framework's envelope is read and written as its VST3 client writes it, and a seed makes the
 // same states again.
 #include "CSoakTestStates.h"
+#include "WUDUtf8.h"
 
 #include <gtest/gtest.h>
 
@@ -13,7 +14,7 @@ const std::string missingFolder = "/tmp/soak-missing";
 std::uint64_t sizeField(const CSoakBytes& component)
 {
     std::uint64_t size = 0;
-    const std::size_t at = CSoakEnvelopeSizeOffset(component);
+    const std::size_t at = TestStateEnvelopeSizeOffset(component);
     for (std::size_t i = 0; i < 8; ++i)
         size |= static_cast<std::uint64_t>(component[at + i]) << (8 * i);
     return size;
@@ -21,45 +22,22 @@ std::uint64_t sizeField(const CSoakBytes& component)
 
 void setSizeField(CSoakBytes& component, std::uint64_t size)
 {
-    const std::size_t at = CSoakEnvelopeSizeOffset(component);
+    const std::size_t at = TestStateEnvelopeSizeOffset(component);
     for (std::size_t i = 0; i < 8; ++i)
         component[at + i] = static_cast<std::uint8_t>(size >> (8 * i));
 }
 
+// The plug-in's own test of a state's path.
 bool isValidUtf8(const std::string& text)
 {
-    std::size_t i = 0;
-    while (i < text.size())
-    {
-        const auto lead = static_cast<unsigned char>(text[i]);
-        const int length = lead < 0x80           ? 1
-                           : (lead >> 5) == 0x6  ? 2
-                           : (lead >> 4) == 0xe  ? 3
-                           : (lead >> 3) == 0x1e ? 4
-                                                 : 0;
-        if (length == 0 || i + length > text.size())
-            return false;
-        std::uint32_t point = length == 1 ? lead : lead & (0x7f >> length);
-        for (int k = 1; k < length; ++k)
-        {
-            const auto next = static_cast<unsigned char>(text[i + k]);
-            if ((next & 0xc0) != 0x80)
-                return false;
-            point = (point << 6) | (next & 0x3f);
-        }
-        const std::uint32_t smallest[] = {0, 0, 0x80, 0x800, 0x10000};
-        if (point < smallest[length] || (point >= 0xd800 && point <= 0xdfff) || point > 0x10ffff)
-            return false;
-        i += static_cast<std::size_t>(length);
-    }
-    return true;
+    return WUDIsWellFormedUtf8(reinterpret_cast<const unsigned char*>(text.data()), text.size());
 }
 
 CSoakBlock blockOf(const CSoakBytes& component)
 {
-    CSoakEnvelope envelope;
+    TestStateEnvelope envelope;
     CSoakBlock block;
-    EXPECT_TRUE(CSoakSplitEnvelope(component, envelope));
+    EXPECT_TRUE(TestSplitStateEnvelope(component, envelope));
     EXPECT_TRUE(CSoakSplitBlock(envelope.block, block));
     return block;
 }
@@ -78,8 +56,8 @@ TEST(SoakStateBlocks, TheEnvelopeIsTheBlockAZeroThePrivateDataItsSizeAndTheTag)
     for (std::size_t i = 0; i < 8; ++i)
         EXPECT_EQ(component[block.size() + i], 0) << "the zero int64 after the block";
 
-    CSoakEnvelope envelope;
-    ASSERT_TRUE(CSoakSplitEnvelope(component, envelope));
+    TestStateEnvelope envelope;
+    ASSERT_TRUE(TestSplitStateEnvelope(component, envelope));
     EXPECT_EQ(envelope.block, block);
     EXPECT_EQ(envelope.privateData, state.privateData);
 }
@@ -87,23 +65,23 @@ TEST(SoakStateBlocks, TheEnvelopeIsTheBlockAZeroThePrivateDataItsSizeAndTheTag)
 TEST(SoakStateBlocks, AnEnvelopeWithoutTagOrWithASizePastItsStartIsNotRead)
 {
     CSoakBytes component = CSoakTestState().component();
-    CSoakEnvelope envelope;
+    TestStateEnvelope envelope;
 
     CSoakBytes untagged = component;
     untagged.back() = 'x';
-    EXPECT_FALSE(CSoakSplitEnvelope(untagged, envelope));
+    EXPECT_FALSE(TestSplitStateEnvelope(untagged, envelope));
 
     // The private data may take everything between the zero int64 at the start and its size.
-    const std::size_t room = CSoakEnvelopeSizeOffset(component) - 8;
+    const std::size_t room = TestStateEnvelopeSizeOffset(component) - 8;
     CSoakBytes whole = component;
     setSizeField(whole, room);
-    ASSERT_TRUE(CSoakSplitEnvelope(whole, envelope));
+    ASSERT_TRUE(TestSplitStateEnvelope(whole, envelope));
     EXPECT_TRUE(envelope.block.empty());
     CSoakBytes oversized = component;
     setSizeField(oversized, room + 1);
-    EXPECT_FALSE(CSoakSplitEnvelope(oversized, envelope));
+    EXPECT_FALSE(TestSplitStateEnvelope(oversized, envelope));
 
-    EXPECT_FALSE(CSoakSplitEnvelope(CSoakBytes(10, 0), envelope));
+    EXPECT_FALSE(TestSplitStateEnvelope(CSoakBytes(10, 0), envelope));
 }
 
 TEST(SoakStateBlocks, EnvelopeSizeDamageChangesOnlyTheSizeField)
@@ -167,10 +145,10 @@ TEST(SoakStateBlocks, TruncationCutsTheStateOrOnlyTheBlockInsideAnIntactEnvelope
         EXPECT_LT(cut.size(), component.size());
         EXPECT_TRUE(std::equal(cut.begin(), cut.end(), component.begin()));
 
-        CSoakEnvelope envelope;
+        TestStateEnvelope envelope;
         const CSoakBytes inside =
             CSoakDamageState(component, CSoakDamage::blockTruncated, missingFolder, random);
-        ASSERT_TRUE(CSoakSplitEnvelope(inside, envelope));
+        ASSERT_TRUE(TestSplitStateEnvelope(inside, envelope));
         EXPECT_LT(envelope.block.size(), block.size());
         EXPECT_TRUE(std::equal(envelope.block.begin(), envelope.block.end(), block.begin()));
         EXPECT_EQ(envelope.privateData, state.privateData);
@@ -202,21 +180,26 @@ TEST(SoakStateBlocks, BitFlipsAndScrambledRecordsKeepTheLength)
 
 TEST(SoakStateBlocks, ForeignStatesNameNoAbsolutePath)
 {
+    // Over many seeds: noise in an envelope starts with '/' now and then.
     const CSoakBytes privateData = CSoakTestState().privateData;
-    std::mt19937_64 random(5);
-    for (int round = 0; round < 100; ++round)
+    for (unsigned seed = 0; seed < 64; ++seed)
     {
-        const auto foreign = static_cast<CSoakForeign>(round % soakForeignKinds);
-        const CSoakBytes state = CSoakForeignState(foreign, privateData, random);
-        const std::string path = CSoakStatePath(state);
-        EXPECT_TRUE(path.empty() || path.front() != '/') << CSoakForeignName(foreign) << ": " << path;
-        if (foreign == CSoakForeign::otherPlugin)
+        std::mt19937_64 random(seed);
+        for (int round = 0; round < 30; ++round)
         {
-            CSoakEnvelope envelope;
-            ASSERT_TRUE(CSoakSplitEnvelope(state, envelope));
-            const std::string text(envelope.block.begin(), envelope.block.end());
-            EXPECT_EQ(text.substr(0, 4), "VC2!");
-            EXPECT_NE(text.find("<PARAMETERS>"), std::string::npos);
+            const auto foreign = static_cast<CSoakForeign>(round % soakForeignKinds);
+            const CSoakBytes state = CSoakForeignState(foreign, privateData, random);
+            const std::string path = CSoakStatePath(state);
+            EXPECT_TRUE(path.empty() || path.front() != '/')
+                << CSoakForeignName(foreign) << " (seed " << seed << "): " << path;
+            if (foreign == CSoakForeign::otherPlugin)
+            {
+                TestStateEnvelope envelope;
+                ASSERT_TRUE(TestSplitStateEnvelope(state, envelope));
+                const std::string text(envelope.block.begin(), envelope.block.end());
+                EXPECT_EQ(text.substr(0, 4), "VC2!");
+                EXPECT_NE(text.find("<PARAMETERS>"), std::string::npos);
+            }
         }
     }
 }
@@ -225,8 +208,8 @@ TEST(SoakStateBlocks, RetargetingChangesOnlyThePath)
 {
     const CSoakTestState state;
     const CSoakBytes moved = CSoakRetarget(state.component(), "/library/Organ.wud");
-    CSoakEnvelope envelope;
-    ASSERT_TRUE(CSoakSplitEnvelope(moved, envelope));
+    TestStateEnvelope envelope;
+    ASSERT_TRUE(TestSplitStateEnvelope(moved, envelope));
     EXPECT_EQ(envelope.privateData, state.privateData);
     const CSoakBlock block = blockOf(moved);
     EXPECT_EQ(block.path, "/library/Organ.wud");

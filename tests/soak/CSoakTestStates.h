@@ -32,5 +32,8 @@ struct CSoakTestState
         return bytes;
     }
 
-    CSoakBytes component() const { return CSoakJoinEnvelope({CSoakJoinBlock({path, rest()}), privateData}); }
+    CSoakBytes component() const
+    {
+        return TestJoinStateEnvelope({CSoakJoinBlock({path, rest()}), privateData});
+    }
 };

@@ -56,7 +56,6 @@ void CSoakConductor::finish()
         audio.resume();
         reconfiguring = false;
     }
-    session.library.putSamplesBack();
     editor.close();
 }
 

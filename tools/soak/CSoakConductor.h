@@ -21,8 +21,8 @@ public:
     ~CSoakConductor() override;
 
     void start();
-    // Ends any gesture, round trip or re-preparation, puts the sample files back and closes the
-    // editor.
+    // Ends any gesture, round trip or re-preparation and closes the editor. The sample files go
+    // back once the state thread, which takes them away, has stopped.
     void finish();
 
 private:

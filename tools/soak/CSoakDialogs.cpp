@@ -16,11 +16,8 @@ Display* asDisplay(void* display)
 }
 
 // The process that made a window, from the property the framework sets on its windows.
-long ownerOf(Display* display, Window window)
+long ownerOf(Display* display, Atom pidAtom, Window window)
 {
-    const Atom pidAtom = XInternAtom(display, "_NET_WM_PID", True);
-    if (pidAtom == None)
-        return -1;
     Atom type = None;
     int format = 0;
     unsigned long items = 0, after = 0;
@@ -44,7 +41,8 @@ bool isShown(Display* display, Window window)
 
 // This process's shown windows among the children of `parent`, and their children (a window
 // manager, where there is one, puts each window in a frame of its own).
-void collect(Display* display, Window parent, Window host, int depth, std::vector<unsigned long>& found)
+void collect(Display* display, Atom pidAtom, Window parent, Window host, int depth,
+             std::vector<unsigned long>& found)
 {
     Window root = 0, parentOfParent = 0;
     Window* children = nullptr;
@@ -57,20 +55,13 @@ void collect(Display* display, Window parent, Window host, int depth, std::vecto
         const Window child = children[i];
         if (child == host || !isShown(display, child))
             continue;
-        if (ownerOf(display, child) == self)
+        if (ownerOf(display, pidAtom, child) == self)
             found.push_back(child);
         else if (depth > 0)
-            collect(display, child, host, depth - 1, found);
+            collect(display, pidAtom, child, host, depth - 1, found);
     }
     if (children != nullptr)
         XFree(children);
-}
-
-// The framework's error handler, or Xlib's default one, would end the process on a window that
-// went away between the listing and the question.
-int ignoreError(Display*, XErrorEvent*)
-{
-    return 0;
 }
 } // namespace
 
@@ -85,10 +76,12 @@ std::unique_ptr<CSoakDialogs> CSoakDialogs::open()
         XCloseDisplay(display);
         return nullptr;
     }
-    return std::unique_ptr<CSoakDialogs>(new CSoakDialogs(display));
+    // Made if no window has it yet, so that one lookup serves the whole run.
+    const Atom pidAtom = XInternAtom(display, "_NET_WM_PID", False);
+    return std::unique_ptr<CSoakDialogs>(new CSoakDialogs(display, pidAtom));
 }
 
-CSoakDialogs::CSoakDialogs(void* opened) : display(opened) {}
+CSoakDialogs::CSoakDialogs(void* opened, unsigned long pid) : display(opened), pidAtom(pid) {}
 
 CSoakDialogs::~CSoakDialogs()
 {
@@ -98,17 +91,16 @@ CSoakDialogs::~CSoakDialogs()
 std::vector<unsigned long> CSoakDialogs::find(unsigned long hostWindow)
 {
     auto* shown = asDisplay(display);
-    XSetErrorHandler(ignoreError);
     XSync(shown, False);
     std::vector<unsigned long> found;
-    collect(shown, DefaultRootWindow(shown), static_cast<Window>(hostWindow), 1, found);
+    collect(shown, static_cast<Atom>(pidAtom), DefaultRootWindow(shown), static_cast<Window>(hostWindow), 1,
+            found);
     return found;
 }
 
 void CSoakDialogs::dismiss(unsigned long window)
 {
     auto* shown = asDisplay(display);
-    XSetErrorHandler(ignoreError);
     tries = window == lastWindow ? tries + 1 : 0;
     lastWindow = window;
     XRaiseWindow(shown, static_cast<Window>(window));

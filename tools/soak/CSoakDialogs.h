@@ -2,7 +2,8 @@
 // choosers and its menus, top-level windows of their own on the X display. They are found among
 // the root window's children (everything shown but the host's editor window) and dismissed with
 // the Escape key (then Return, for a box whose only button wants it) through the X server's test
-// extension.
+// extension. A window may go away between the listing and the question: the process's X error
+// handler (CPrepareScreenReading's, or the framework's) ignores the error that follows.
 #pragma once
 
 #include <cstdint>
@@ -22,9 +23,10 @@ public:
     void dismiss(unsigned long window);
 
 private:
-    explicit CSoakDialogs(void* display);
+    CSoakDialogs(void* display, unsigned long pidAtom);
 
-    void* display; // Display*
+    void* display;         // Display*
+    unsigned long pidAtom; // Atom of _NET_WM_PID, the property the framework sets on its windows
     unsigned long lastWindow = 0;
     int tries = 0;
 };

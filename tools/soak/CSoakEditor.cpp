@@ -29,7 +29,8 @@ void CSoakEditor::close()
 {
     if (!isOpen())
         return;
-    if (phase != Phase::none && phase != Phase::moveToStart && pointer != nullptr)
+    // The button is down from the press until the release has run.
+    if (phase == Phase::drag || phase == Phase::release)
         pointer->pressFirstButton(false);
     phase = Phase::none;
     CSoakJournal::note(CSoakActor::message, "closing the editor");
@@ -50,17 +51,14 @@ unsigned long CSoakEditor::hostWindow() const
 
 void CSoakEditor::startGesture()
 {
-    if (!isOpen() || phase != Phase::none || pointerFailed)
+    if (!isOpen() || phase != Phase::none)
         return;
     if (pointer == nullptr)
     {
         juce::String error;
         pointer = COpenPointerInput(error);
         if (pointer == nullptr)
-        {
-            pointerFailed = true;
             CSoakJournal::fail("no pointer input for the editor: " + error.toStdString());
-        }
     }
     const auto area = editor->getScreenBounds();
     if (area.isEmpty())
@@ -75,7 +73,7 @@ void CSoakEditor::startGesture()
     const bool drag = random() % 3 != 0;
     dragSteps = drag ? 2 + static_cast<int>(random() % (mostDragSteps - 1)) : 0;
     // Knobs and faders follow vertical drags most; a hand wanders sideways too.
-    const int dx = drag ? static_cast<int>(random() % (2 * longestDrag / 2 + 1)) - longestDrag / 2 : 0;
+    const int dx = drag ? static_cast<int>(random() % (longestDrag + 1)) - longestDrag / 2 : 0;
     const int dy = drag ? static_cast<int>(random() % (2 * longestDrag + 1)) - longestDrag : 0;
     to = from + juce::Point<int>(dx, dy);
     dragStep = 0;
@@ -84,11 +82,7 @@ void CSoakEditor::startGesture()
 
 void CSoakEditor::stepGesture()
 {
-    if (pointer == nullptr)
-    {
-        phase = Phase::none;
-        return;
-    }
+    // A gesture starts only once the pointer is open (a failure to open it ends the run).
     switch (phase)
     {
     case Phase::none:

@@ -42,7 +42,6 @@ private:
     std::unique_ptr<juce::AudioProcessorEditor> editor;
     std::unique_ptr<CEditorWindow> window;
     std::unique_ptr<CPointerInput> pointer;
-    bool pointerFailed = false;
 
     Phase phase = Phase::none;
     juce::Point<int> from, to;

@@ -1,5 +1,6 @@
 #include "CSoakLibrary.h"
 
+#include "CQRVSettingsFile.h"
 #include "MSoundFile.h"
 #include "TestDemoInstrument.h"
 #include "TestInstrumentWriter.h"
@@ -19,6 +20,27 @@ constexpr int modWheel = 1;
 constexpr int middleA = 69;
 // Short chunks, so that streamed voices ask the streaming thread for data all the time.
 constexpr std::int32_t smallChunkFrames = 2048;
+
+// The WAV files of the wave instruments, one per key range: the file and its zone are made from
+// the same row.
+struct WaveFile
+{
+    const char* name;
+    int keyLow;
+    int keyHigh;
+    double frequency;
+    int bits;
+    int channels;
+};
+constexpr WaveFile waveFiles[] = {{"low.wav", 0, 47, 130.0, 16, 2},
+                                  {"middle.wav", 48, 83, 440.0, 24, 1},
+                                  {"high.wav", 84, 127, 1200.0, 16, 2}};
+
+// Streamed waves are longer, so that a voice streams for a while.
+double waveSeconds(bool streamed)
+{
+    return streamed ? 3.0 : 1.0;
+}
 
 // A whole number of cycles of a sine near `frequency`, so that a loop over all of it is seamless.
 std::int64_t loopFrames(double frequency, double seconds)
@@ -167,10 +189,9 @@ TestWudInstrument waveInstrument(const std::string& name, const std::string& fol
     TestWudGroup group;
     group.name = "Waves";
     group.params.active = 1;
-    const double seconds = streamed ? 3.0 : 1.0;
-    group.zones = {zoneOver(folder + "/low.wav", 0, 47, loopFrames(130.0, seconds), !streamed),
-                   zoneOver(folder + "/middle.wav", 48, 83, loopFrames(440.0, seconds), !streamed),
-                   zoneOver(folder + "/high.wav", 84, 127, loopFrames(1200.0, seconds), !streamed)};
+    for (const auto& wave : waveFiles)
+        group.zones.push_back(zoneOver(folder + "/" + wave.name, wave.keyLow, wave.keyHigh,
+                                       loopFrames(wave.frequency, waveSeconds(streamed)), !streamed));
     instrument.groups.push_back(group);
     return instrument;
 }
@@ -193,19 +214,12 @@ juce::String CSoakLibrary::write()
     };
     auto addWaves = [&](const juce::String& folder, bool streamed, bool isVolatile)
     {
-        const double seconds = streamed ? 3.0 : 1.0;
-        const struct
-        {
-            const char* name;
-            double frequency;
-            int bits;
-        } waves[] = {{"low.wav", 130.0, 16}, {"middle.wav", 440.0, 24}, {"high.wav", 1200.0, 16}};
-        for (const auto& wave : waves)
+        for (const auto& wave : waveFiles)
             if (error.isEmpty())
-                error =
-                    addWave(folder + "/" + wave.name,
-                            waveSine(wave.frequency, seconds, wave.bits, wave.bits == 24 ? 1 : 2, !streamed),
-                            isVolatile);
+                error = addWave(
+                    folder + "/" + wave.name,
+                    waveSine(wave.frequency, waveSeconds(streamed), wave.bits, wave.channels, !streamed),
+                    isVolatile);
     };
 
     add("Sine Memory.wud", writeTestInstrument(embeddedInstrument("Sine Memory", false)));
@@ -247,14 +261,9 @@ juce::String CSoakLibrary::addWave(const juce::String& relativePath, const TestB
 // The plug-in's settings file as the plug-in opens it, naming the library.
 juce::String CSoakLibrary::writeSettings() const
 {
-    juce::PropertiesFile::Options options;
-    options.applicationName = "pluginsettings";
-    options.filenameSuffix = "dat";
-    options.folderName = "Orvel Sampler Player";
-    options.ignoreCaseOfKeyNames = true;
+    auto options = CQRVSettingsFileOptions();
     options.millisecondsBeforeSaving = -1;
-    options.storageFormat = juce::PropertiesFile::storeAsBinary;
-    const auto file = home.getChildFile("Orvel Sampler Player").getChildFile("pluginsettings.dat");
+    const auto file = CQRVSettingsFileUnder(home);
     if (!file.getParentDirectory().createDirectory())
         return "cannot make " + file.getParentDirectory().getFullPathName();
     juce::PropertiesFile settings(file, options);

@@ -9,7 +9,6 @@
 
 namespace
 {
-constexpr std::size_t tagBytes = 15; // "JUCEPrivateData", written without a terminator
 constexpr std::size_t sizeBytes = 8;
 constexpr std::uint64_t oneGiB = 1ull << 30;
 // The framework's binary XML: a little-endian magic "VC2!", the text's size and the text.
@@ -18,24 +17,10 @@ constexpr std::uint32_t xmlMagic = 0x21324356;
 constexpr std::size_t instrumentRecordBytes = sizeof(MInstrumentParams);
 constexpr std::size_t fieldBytes = 4;
 
-std::uint64_t readUint64(const CSoakBytes& bytes, std::size_t at)
-{
-    std::uint64_t value = 0;
-    for (std::size_t i = 0; i < sizeBytes; ++i)
-        value |= static_cast<std::uint64_t>(bytes[at + i]) << (8 * i);
-    return value;
-}
-
 void writeUint64(CSoakBytes& bytes, std::size_t at, std::uint64_t value)
 {
     for (std::size_t i = 0; i < sizeBytes; ++i)
         bytes[at + i] = static_cast<std::uint8_t>(value >> (8 * i));
-}
-
-void appendUint64(CSoakBytes& bytes, std::uint64_t value)
-{
-    bytes.resize(bytes.size() + sizeBytes);
-    writeUint64(bytes, bytes.size() - sizeBytes, value);
 }
 
 void appendUint32(CSoakBytes& bytes, std::uint32_t value)
@@ -76,11 +61,6 @@ std::string invalidUtf8(std::mt19937_64& random)
     return text + ".wud";
 }
 
-CSoakBytes withPath(const CSoakBytes& component, const std::string& path)
-{
-    return CSoakRetarget(component, path);
-}
-
 void scrambleRecords(CSoakBytes& rest, std::mt19937_64& random)
 {
     if (rest.size() < fieldBytes)
@@ -110,38 +90,6 @@ void scrambleRecords(CSoakBytes& rest, std::mt19937_64& random)
 }
 } // namespace
 
-bool CSoakSplitEnvelope(const CSoakBytes& component, CSoakEnvelope& envelope)
-{
-    if (component.size() < tagBytes + 2 * sizeBytes ||
-        std::memcmp(component.data() + component.size() - tagBytes, soakPrivateDataTag, tagBytes) != 0)
-        return false;
-    const std::size_t sizeAt = component.size() - tagBytes - sizeBytes;
-    const std::uint64_t privateBytes = readUint64(component, sizeAt);
-    if (privateBytes > sizeAt - sizeBytes)
-        return false;
-    const std::size_t privateAt = sizeAt - static_cast<std::size_t>(privateBytes);
-    envelope.block.assign(component.begin(),
-                          component.begin() + static_cast<std::ptrdiff_t>(privateAt - sizeBytes));
-    envelope.privateData.assign(component.begin() + static_cast<std::ptrdiff_t>(privateAt),
-                                component.begin() + static_cast<std::ptrdiff_t>(sizeAt));
-    return true;
-}
-
-CSoakBytes CSoakJoinEnvelope(const CSoakEnvelope& envelope)
-{
-    CSoakBytes bytes = envelope.block;
-    appendUint64(bytes, 0);
-    bytes.insert(bytes.end(), envelope.privateData.begin(), envelope.privateData.end());
-    appendUint64(bytes, envelope.privateData.size());
-    bytes.insert(bytes.end(), soakPrivateDataTag, soakPrivateDataTag + tagBytes);
-    return bytes;
-}
-
-std::size_t CSoakEnvelopeSizeOffset(const CSoakBytes& component)
-{
-    return component.size() - tagBytes - sizeBytes;
-}
-
 bool CSoakSplitBlock(const CSoakBytes& block, CSoakBlock& split)
 {
     const auto end = std::find(block.begin(), block.end(), std::uint8_t{0});
@@ -162,22 +110,22 @@ CSoakBytes CSoakJoinBlock(const CSoakBlock& block)
 
 std::string CSoakStatePath(const CSoakBytes& component)
 {
-    CSoakEnvelope envelope;
+    TestStateEnvelope envelope;
     CSoakBlock block;
-    if (!CSoakSplitEnvelope(component, envelope) || !CSoakSplitBlock(envelope.block, block))
+    if (!TestSplitStateEnvelope(component, envelope) || !CSoakSplitBlock(envelope.block, block))
         return {};
     return block.path;
 }
 
 CSoakBytes CSoakRetarget(const CSoakBytes& component, const std::string& path)
 {
-    CSoakEnvelope envelope;
+    TestStateEnvelope envelope;
     CSoakBlock block;
-    if (!CSoakSplitEnvelope(component, envelope) || !CSoakSplitBlock(envelope.block, block))
+    if (!TestSplitStateEnvelope(component, envelope) || !CSoakSplitBlock(envelope.block, block))
         return {};
     block.path = path;
     envelope.block = CSoakJoinBlock(block);
-    return CSoakJoinEnvelope(envelope);
+    return TestJoinStateEnvelope(envelope);
 }
 
 const char* CSoakDamageName(CSoakDamage damage)
@@ -211,9 +159,10 @@ const char* CSoakDamageName(CSoakDamage damage)
 CSoakBytes CSoakDamageState(const CSoakBytes& component, CSoakDamage damage, const std::string& missingFolder,
                             std::mt19937_64& random)
 {
-    CSoakEnvelope envelope;
+    TestStateEnvelope envelope;
     CSoakBlock block;
-    const bool readable = CSoakSplitEnvelope(component, envelope) && CSoakSplitBlock(envelope.block, block);
+    const bool readable =
+        TestSplitStateEnvelope(component, envelope) && CSoakSplitBlock(envelope.block, block);
     CSoakBytes bytes = component;
     switch (damage)
     {
@@ -224,7 +173,7 @@ CSoakBytes CSoakDamageState(const CSoakBytes& component, CSoakDamage damage, con
         if (readable)
         {
             envelope.block.resize(below(random, envelope.block.size()));
-            bytes = CSoakJoinEnvelope(envelope);
+            bytes = TestJoinStateEnvelope(envelope);
         }
         else
             bytes.resize(below(random, bytes.size()));
@@ -241,7 +190,7 @@ CSoakBytes CSoakDamageState(const CSoakBytes& component, CSoakDamage damage, con
         {
             scrambleRecords(block.rest, random);
             envelope.block = CSoakJoinBlock(block);
-            bytes = CSoakJoinEnvelope(envelope);
+            bytes = TestJoinStateEnvelope(envelope);
         }
         break;
     case CSoakDamage::envelopeSizeHuge:
@@ -252,20 +201,21 @@ CSoakBytes CSoakDamageState(const CSoakBytes& component, CSoakDamage damage, con
             const std::uint64_t size = damage == CSoakDamage::envelopeSizeHuge    ? oneGiB
                                        : damage == CSoakDamage::envelopeSizeMinus ? ~0ull
                                                                                   : bytes.size() + 1;
-            writeUint64(bytes, CSoakEnvelopeSizeOffset(bytes), size);
+            writeUint64(bytes, TestStateEnvelopeSizeOffset(bytes), size);
         }
         break;
     case CSoakDamage::pathNotUtf8:
-        bytes = withPath(component, missingFolder + "/" + invalidUtf8(random));
+        bytes = CSoakRetarget(component, missingFolder + "/" + invalidUtf8(random));
         break;
     case CSoakDamage::pathRelative:
     {
         static const std::array<const char*, 3> paths = {"Library/Sine Memory.wud", "../Demo.wud", "x.wud"};
-        bytes = withPath(component, paths[below(random, paths.size())]);
+        bytes = CSoakRetarget(component, paths[below(random, paths.size())]);
         break;
     }
     case CSoakDamage::pathMissing:
-        bytes = withPath(component, missingFolder + "/Gone " + std::to_string(random() % 100000) + ".wud");
+        bytes =
+            CSoakRetarget(component, missingFolder + "/Gone " + std::to_string(random() % 100000) + ".wud");
         break;
     }
     return bytes;
@@ -300,20 +250,23 @@ CSoakBytes CSoakForeignState(CSoakForeign foreign, const CSoakBytes& privateData
             xml += "<PARAM id=\"param" + std::to_string(i) + "\" value=\"" +
                    std::to_string(static_cast<double>(random() % 1000) / 1000.0) + "\"/>";
         xml += "</PARAMETERS>";
-        CSoakEnvelope envelope;
+        TestStateEnvelope envelope;
         appendUint32(envelope.block, xmlMagic);
         appendUint32(envelope.block, static_cast<std::uint32_t>(xml.size() + 1));
         envelope.block.insert(envelope.block.end(), xml.begin(), xml.end());
         envelope.block.push_back(0);
         envelope.privateData = privateData;
-        return CSoakJoinEnvelope(envelope);
+        return TestJoinStateEnvelope(envelope);
     }
     case CSoakForeign::randomEnveloped:
     {
-        CSoakEnvelope envelope;
+        TestStateEnvelope envelope;
         envelope.block = noise(random, below(random, 4096));
+        // A leading '/' would make the noise a state that asks for a file: it names no absolute path.
+        if (!envelope.block.empty() && envelope.block.front() == '/')
+            envelope.block.front() = 0;
         envelope.privateData = privateData;
-        return CSoakJoinEnvelope(envelope);
+        return TestJoinStateEnvelope(envelope);
     }
     }
     return {};

@@ -4,30 +4,15 @@
 // makers can be tested alone.
 #pragma once
 
+#include "TestStateEnvelope.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <random>
 #include <string>
 #include <vector>
 
-using CSoakBytes = std::vector<std::uint8_t>;
-
-// The tag the framework's VST3 client puts at the very end of a component state.
-inline constexpr const char* soakPrivateDataTag = "JUCEPrivateData";
-
-// A component state as the framework's VST3 client writes it: the plug-in's block, a zero int64,
-// the framework's private data, the private data's size as a little-endian int64, and the tag.
-struct CSoakEnvelope
-{
-    CSoakBytes block;
-    CSoakBytes privateData;
-};
-
-// False when the bytes do not end in the tag or the size does not fit.
-bool CSoakSplitEnvelope(const CSoakBytes& component, CSoakEnvelope& envelope);
-CSoakBytes CSoakJoinEnvelope(const CSoakEnvelope& envelope);
-// Where the private data's size field starts in an enveloped state (8 bytes before the tag).
-std::size_t CSoakEnvelopeSizeOffset(const CSoakBytes& component);
+using CSoakBytes = TestBytes;
 
 // The plug-in's own block: the instrument path as UTF-8 up to the first zero byte, then the rest
 // (the instrument record, the group count, the selected group and the group records).
@@ -68,12 +53,12 @@ const char* CSoakDamageName(CSoakDamage damage);
 CSoakBytes CSoakDamageState(const CSoakBytes& component, CSoakDamage damage, const std::string& missingFolder,
                             std::mt19937_64& random);
 
-// States that were never this plug-in's.
+// States that were never this plug-in's; none names an absolute path.
 enum class CSoakForeign
 {
     randomBytes,     // noise of any length, the empty block included
     otherPlugin,     // another framework plug-in's state: its XML in the framework's binary form
-    randomEnveloped, // noise inside a well-formed framework envelope
+    randomEnveloped, // noise inside a well-formed framework envelope, naming no absolute path
 };
 inline constexpr int soakForeignKinds = 3;
 const char* CSoakForeignName(CSoakForeign foreign);

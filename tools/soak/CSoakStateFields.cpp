@@ -175,8 +175,8 @@ std::string valueAt(const CSoakBytes& rest, std::size_t at, bool isFloat)
 
 bool splitComponent(const CSoakBytes& component, CSoakBlock& block, CSoakBytes& privateData)
 {
-    CSoakEnvelope envelope;
-    if (!CSoakSplitEnvelope(component, envelope) || !CSoakSplitBlock(envelope.block, block))
+    TestStateEnvelope envelope;
+    if (!TestSplitStateEnvelope(component, envelope) || !CSoakSplitBlock(envelope.block, block))
         return false;
     privateData = envelope.privateData;
     return true;
@@ -219,7 +219,7 @@ std::string CSoakDescribeDifference(const CSoakBytes& saved, const CSoakBytes& r
                " bytes, restored " + std::to_string(after.rest.size());
     for (std::size_t at = 0; at < before.rest.size(); ++at)
     {
-        if (before.rest[at] == after.rest[at] || (at < instrumentBytes && restoreLeavesAsLoaded(at)))
+        if (before.rest[at] == after.rest[at] || restoreLeavesAsLoaded(at))
             continue;
         const Place place = placeOf(at);
         std::ostringstream text;

@@ -8,9 +8,9 @@ CSoakStates::CSoakStates(const juce::StringArray& instrumentPaths, const juce::F
 
 void CSoakStates::remember(const CSoakBytes& component)
 {
-    CSoakEnvelope envelope;
+    TestStateEnvelope envelope;
     CSoakBlock block;
-    if (!CSoakSplitEnvelope(component, envelope) || !CSoakSplitBlock(envelope.block, block) ||
+    if (!TestSplitStateEnvelope(component, envelope) || !CSoakSplitBlock(envelope.block, block) ||
         !paths.contains(juce::String::fromUTF8(block.path.c_str())))
         return;
     std::lock_guard<std::mutex> guard(lock);
@@ -29,12 +29,6 @@ void CSoakStates::remember(const CSoakBytes& component)
             return;
         }
     saved.push_back(component);
-}
-
-bool CSoakStates::hasValid() const
-{
-    std::lock_guard<std::mutex> guard(lock);
-    return !saved.empty();
 }
 
 CSoakBytes CSoakStates::chooseValid(std::mt19937_64& random)

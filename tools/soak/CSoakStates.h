@@ -33,17 +33,17 @@ public:
     // A state the plug-in saved; kept when it names an instrument of the library. A saved state
     // with records that names another instrument than the last one is a load seen to complete.
     void remember(const CSoakBytes& component);
-    bool hasValid() const;
 
     // A state of the kind asked for: valid, damaged or foreign at the given odds.
     CSoakChosenState choose(std::mt19937_64& random);
-    // A valid state; empty when none has been saved yet.
-    CSoakBytes chooseValid(std::mt19937_64& random);
 
     // Counts a state handed over.
     static void count(CSoakFigures& figures, CSoakStateKind kind);
 
 private:
+    // A valid state; empty when none has been saved yet.
+    CSoakBytes chooseValid(std::mt19937_64& random);
+
     juce::StringArray paths;
     std::string missing;
     mutable std::mutex lock;

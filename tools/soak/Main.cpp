@@ -1,6 +1,7 @@
 // qrv-soak: loads a VST3 bundle with the framework's VST3 hosting and drives it for a while as a
 // hostile host would, from every thread at once, failing on the first fault it sees (CSoakOptions
 // lists the options and exit codes). Runs on an X display (tests/support/with-display gives one).
+#include "CCommandLine.h"
 #include "CPluginLoader.h"
 #include "CScreenPixels.h"
 #include "CSoakAudio.h"
@@ -124,9 +125,7 @@ void runSoak(const CSoakOptions& options, CLoadedPlugin& plugin, CSoakLibrary& l
 int main(int argc, char* argv[])
 {
     CSoakOptions options;
-    juce::StringArray arguments;
-    for (int i = 1; i < argc; ++i)
-        arguments.add(juce::String::fromUTF8(argv[i]));
+    const juce::StringArray arguments = CCommandLineArguments(argc, argv);
     if (arguments.isEmpty() || arguments.contains("--help"))
     {
         std::cout << CSoakOptions::usage();

@@ -1,0 +1,28 @@
+// A component state as the framework's VST3 client writes it, taken apart and put together byte
+// by byte: the plug-in's block, a zero int64, the framework's private data, the private data's
+// size as a little-endian int64, and the tag "JUCEPrivateData". Plain C++, for the plug-in's
+// tests and the soak, which damage and rebuild such states.
+#pragma once
+
+#include "TestWaveWriter.h"
+
+#include <cstddef>
+#include <cstdint>
+
+// The tag the framework's VST3 client puts at the very end of a component state.
+inline constexpr const char* testPrivateDataTag = "JUCEPrivateData";
+
+struct TestStateEnvelope
+{
+    TestBytes block;
+    TestBytes privateData;
+};
+
+// False when the bytes do not end in the tag or the size does not fit.
+bool TestSplitStateEnvelope(const TestBytes& component, TestStateEnvelope& envelope);
+// The state as the framework writes it, or with `sizeField` in place of the private data's true
+// size.
+TestBytes TestJoinStateEnvelope(const TestStateEnvelope& envelope);
+TestBytes TestJoinStateEnvelope(const TestStateEnvelope& envelope, std::uint64_t sizeField);
+// Where the private data's size field starts in an enveloped state (8 bytes before the tag).
+std::size_t TestStateEnvelopeSizeOffset(const TestBytes& component);
