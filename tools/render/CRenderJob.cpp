@@ -77,14 +77,12 @@ juce::String applyParameters(juce::AudioPluginInstance& instance, const CRenderO
         parameter->setValueNotifyingHost(parameter->getValueForText(options.textParams[key]));
     }
     // Unchecked, as a faulty host sends them, so that the plug-in's guards meet them.
-    for (const auto& key : options.rawParams.getAllKeys())
+    for (const auto& raw : options.rawParams)
     {
-        auto* parameter = findParameter(instance, key);
+        auto* parameter = findParameter(instance, raw.key);
         if (parameter == nullptr)
-            return "no parameter " + key;
-        float value = 0.0f;
-        CRenderOptions::parseRawValue(options.rawParams[key], value);
-        parameter->setValueNotifyingHost(value);
+            return "no parameter " + raw.key;
+        parameter->setValueNotifyingHost(raw.value);
     }
     return {};
 }
