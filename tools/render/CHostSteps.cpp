@@ -19,9 +19,12 @@ juce::String CHostStep::parse(const juce::String& text, juce::Array<CHostStep>& 
             step.kind = program;
             step.number = value.getIntValue();
         }
-        else if (name == "wait" && value.isNotEmpty() && value.getDoubleValue() >= 0.0 &&
-                 value.getDoubleValue() <= 600.0)
+        else if (name == "wait")
         {
+            // Strictly: read loosely, "wait:abc" would be no wait at all.
+            if (!value.containsOnly("0123456789.") || !value.containsAnyOf("0123456789") ||
+                value.indexOfChar('.') != value.lastIndexOfChar('.') || value.getDoubleValue() > 600.0)
+                return "a wait is wait:SECONDS, SECONDS a number from 0 to 600, not " + item;
             step.kind = wait;
             step.seconds = value.getDoubleValue();
         }
