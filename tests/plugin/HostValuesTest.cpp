@@ -1,5 +1,6 @@
 // Parameter values a faulty host sends, through a real host: values that are not numbers change
 // nothing, and values far out of range are clamped before they become MIDI or a program number.
+#include "CSampleDifference.h"
 #include "CTestLibrary.h"
 
 #include <gtest/gtest.h>
@@ -8,11 +9,6 @@
 
 namespace
 {
-juce::String hostId(const char* id)
-{
-    return juce::String(juce::String(id).hashCode() & 0x7fffffff);
-}
-
 class PluginHostValues : public ::testing::Test
 {
 protected:
@@ -48,35 +44,25 @@ protected:
     CRenderHost host;
     CTestLibrary library{host};
 };
-
-bool sameSamples(const CRenderedAudio& a, const CRenderedAudio& b)
-{
-    if (a.samples.getNumChannels() != b.samples.getNumChannels() ||
-        a.samples.getNumSamples() != b.samples.getNumSamples() || a.samples.getNumSamples() == 0)
-        return false;
-    for (int channel = 0; channel < a.samples.getNumChannels(); ++channel)
-        for (int i = 0; i < a.samples.getNumSamples(); ++i)
-            if (a.samples.getSample(channel, i) != b.samples.getSample(channel, i))
-                return false;
-    return true;
-}
 } // namespace
 
 TEST_F(PluginHostValues, ValuesThatAreNotNumbersLeaveTheParameterAndTheSoundAsTheyWere)
 {
     // Two saved instances, turned down by 6 dB with a loud distortion that is switched on in one
     // and off in the other: whichever way a bad value would flip the switch, it shows.
-    const juce::StringArray distortion{"--param", hostId("400") + "=1", "--param", hostId("401") + "=1",
-                                       "--param", hostId("402") + "=1"};
+    const juce::StringArray distortion{"--param", CHostParameterId("400") + "=1",
+                                       "--param", CHostParameterId("401") + "=1",
+                                       "--param", CHostParameterId("402") + "=1"};
     for (const char* enable : {"1", "0"})
     {
         auto extra = distortion;
-        extra.addArray({"--param-text", "Gain=-6", "--param", hostId("200") + "=" + enable});
+        extra.addArray({"--param-text", "Gain=-6", "--param", CHostParameterId("200") + "=" + enable});
         render(juce::String("saved") + enable, extra);
         // The restored instance as it plays when nothing else arrives.
         render(juce::String("reference") + enable, {"--state-in", juce::String("saved") + enable + ".state"});
     }
-    ASSERT_FALSE(sameSamples(audio("reference1"), audio("reference0"))) << "the switch is not heard";
+    ASSERT_FALSE(CFirstDifference(audio("reference1"), audio("reference0")).none())
+        << "the switch is not heard";
 
     struct Case
     {
@@ -96,8 +82,8 @@ TEST_F(PluginHostValues, ValuesThatAreNotNumbersLeaveTheParameterAndTheSoundAsTh
                      c.saved);
         const juce::String name = "case" + juce::String(index++);
         render(name, {"--state-in", juce::String("saved") + c.saved + ".state", "--param-raw",
-                      hostId(c.parameter) + "=" + c.value});
-        EXPECT_TRUE(sameSamples(audio(name), audio(juce::String("reference") + c.saved)))
+                      CHostParameterId(c.parameter) + "=" + c.value});
+        EXPECT_TRUE(CFirstDifference(audio(name), audio(juce::String("reference") + c.saved)).none())
             << "the sound changed";
         EXPECT_TRUE(state(name) == state(juce::String("reference") + c.saved)) << "the parameter changed";
     }
@@ -123,8 +109,8 @@ TEST_F(PluginHostValues, ControllerValuesFarOutOfRangeAreClampedBeforeTheyBecome
         const auto top = audio(name + "top");
         const auto bottom = audio(name + "bottom");
         const auto far = audio(name);
-        ASSERT_FALSE(sameSamples(top, bottom)) << "the controller is not heard";
-        EXPECT_TRUE(sameSamples(far, top)) << "not played as the controller's top value";
+        ASSERT_FALSE(CFirstDifference(top, bottom).none()) << "the controller is not heard";
+        EXPECT_TRUE(CFirstDifference(far, top).none()) << "not played as the controller's top value";
     }
 }
 

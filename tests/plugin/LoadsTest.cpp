@@ -7,15 +7,6 @@
 
 namespace
 {
-// The program the render host printed after its steps, or -1.
-int reportedProgram(const CRenderResult& result)
-{
-    for (const auto& line : juce::StringArray::fromLines(result.output))
-        if (line.startsWith("program: "))
-            return line.fromFirstOccurrenceOf(": ", false, false).getIntValue();
-    return -1;
-}
-
 juce::Image loadPng(const CRenderHost& host, const char* name)
 {
     return juce::ImageFileFormat::loadFrom(host.folder().getChildFile(name));
@@ -60,7 +51,7 @@ TEST(PluginLoads, TheLastProgramAskedForWinsWhenItIsTheLoadedOne)
     arguments.addArray({"--steps", "program:1,program:0,wait:2"});
     const auto result = host.run(arguments);
     ASSERT_EQ(result.exitCode, 0) << result.output;
-    EXPECT_EQ(reportedProgram(result), 0);
+    EXPECT_EQ(result.reportedProgram(), 0);
     const auto audio = CRenderedAudio::read(host.folder().getChildFile("out.wav"));
     EXPECT_NEAR(audio.frequency(0, 0.1, 0.4), 440.0, 2.0) << "instrument A plays";
 }
