@@ -1,50 +1,11 @@
 // Parameter values a faulty host sends, through a real host: values that are not numbers change
 // nothing, and values far out of range are clamped before they become MIDI or a program number.
 #include "CSampleDifference.h"
-#include "CTestLibrary.h"
+#include "CTwoSinesFixture.h"
 
 #include <gtest/gtest.h>
 
-#include <cmath>
-
-namespace
-{
-class PluginHostValues : public ::testing::Test
-{
-protected:
-    void SetUp() override
-    {
-        library.add("A.wud", makeSineInstrument("A", 440.0, 69));
-        library.add("B.wud", makeSineInstrument("B", 300.0, 60));
-    }
-
-    // Renders key 69 for half a second into NAME.wav and saves the state to NAME.state.
-    CRenderResult render(const juce::String& name, const juce::StringArray& extra) const
-    {
-        auto arguments = CNoteRenderArguments(name + ".wav", "2");
-        arguments.addArray({"--state-out", name + ".state"});
-        arguments.addArray(extra);
-        const auto result = host.run(arguments);
-        EXPECT_EQ(result.exitCode, 0) << result.output;
-        return result;
-    }
-
-    CRenderedAudio audio(const juce::String& name) const
-    {
-        return CRenderedAudio::read(host.folder().getChildFile(name + ".wav"));
-    }
-
-    juce::MemoryBlock state(const juce::String& name) const
-    {
-        juce::MemoryBlock bytes;
-        host.folder().getChildFile(name + ".state").loadFileAsData(bytes);
-        return bytes;
-    }
-
-    CRenderHost host;
-    CTestLibrary library{host};
-};
-} // namespace
+using PluginHostValues = CTwoSinesFixture;
 
 TEST_F(PluginHostValues, ValuesThatAreNotNumbersLeaveTheParameterAndTheSoundAsTheyWere)
 {
@@ -85,7 +46,7 @@ TEST_F(PluginHostValues, ValuesThatAreNotNumbersLeaveTheParameterAndTheSoundAsTh
                       CHostParameterId(c.parameter) + "=" + c.value});
         EXPECT_TRUE(CFirstDifference(audio(name), audio(juce::String("reference") + c.saved)).none())
             << "the sound changed";
-        EXPECT_TRUE(state(name) == state(juce::String("reference") + c.saved)) << "the parameter changed";
+        EXPECT_TRUE(sameState(name, juce::String("reference") + c.saved)) << "the parameter changed";
     }
 }
 
@@ -118,6 +79,6 @@ TEST_F(PluginHostValues, AProgramValueFarOutOfRangePicksTheLastProgram)
 {
     // Sent before the pre-roll, so that the program's instrument is loaded when the render starts.
     render("far", {"--params-before-preroll", "--param-raw", "Program=1e10"});
-    EXPECT_NEAR(audio("far").frequency(0, 0.1, 0.4), 300.0 * std::pow(2.0, 9.0 / 12.0), 2.0)
+    EXPECT_NEAR(audio("far").frequency(0, 0.1, 0.4), frequencyB, 2.0)
         << "instrument B, the last program, at key 69";
 }
