@@ -202,9 +202,7 @@ juce::String CRender(CLoadedPlugin& plugin, const CRenderOptions& options)
         pumpMessages(10);
     };
     // Pre-roll: let a background load finish while the plug-in sees silent blocks.
-    const double prerollEnd = juce::Time::getMillisecondCounterHiRes() + options.preroll * 1000.0;
-    while (juce::Time::getMillisecondCounterHiRes() < prerollEnd)
-        turn();
+    CKeepTurning(options.preroll, turn);
 
     if (!options.steps.isEmpty())
     {
