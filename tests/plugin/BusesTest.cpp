@@ -1,4 +1,5 @@
 // Output buses that a host re-shapes while the plug-in plays, through a real VST3 host.
+#include "CSampleDifference.h"
 #include "CTestLibrary.h"
 
 #include <gtest/gtest.h>
@@ -65,8 +66,7 @@ TEST(PluginBuses, OutputsMadeMonoOr5Point1WhilePlayingFallSilentAndTheStereoOnes
     const auto expected = CRenderedAudio::read(host.folder().getChildFile("reference.wav"));
     const auto actual = CRenderedAudio::read(host.folder().getChildFile("reshaped.wav"));
     ASSERT_EQ(actual.samples.getNumSamples(), expected.samples.getNumSamples());
-    for (int channel = 0; channel < 2; ++channel)
-        for (int i = 0; i < expected.samples.getNumSamples(); ++i)
-            ASSERT_EQ(actual.samples.getSample(channel, i), expected.samples.getSample(channel, i))
-                << "Output 1, channel " << channel << ", sample " << i;
+    const auto difference = CFirstDifference(actual, expected);
+    EXPECT_TRUE(difference.none()) << "Output 1, channel " << difference.channel << ", sample "
+                                   << difference.frame;
 }

@@ -59,6 +59,19 @@ double CRenderResult::busPeak(int bus) const
     return levelField(output, "buses:", "bus" + juce::String(bus), "peak");
 }
 
+int CRenderResult::reportedProgram() const
+{
+    for (const auto& line : juce::StringArray::fromLines(output))
+        if (line.startsWith("program: "))
+            return line.fromFirstOccurrenceOf(": ", false, false).getIntValue();
+    return -1;
+}
+
+juce::String CHostParameterId(const char* id)
+{
+    return juce::String(juce::String(id).hashCode() & 0x7fffffff);
+}
+
 CRenderHost::CRenderHost()
     : temporary(juce::File::createTempFile("qrv-test")),
       previousHome(juce::SystemStats::getEnvironmentVariable("HOME", {}))

@@ -16,7 +16,12 @@ struct CRenderResult
     double rms(int pair) const;
     // The peak over all channels of 1-based output bus `bus` from the buses line (--bus), or -1.
     double busPeak(int bus) const;
+    // The program the render host printed after its steps (--steps), or -1.
+    int reportedProgram() const;
 };
+
+// The identifier a VST3 host sees for the plug-in's parameter `id` (the framework's hash of it).
+juce::String CHostParameterId(const char* id);
 
 // Arguments of the render host for the built bundle: half a second at 48 kHz with key 69 played at
 // velocity 100 from 0.05 s for 0.4 s, the first output pair written to `wav`, after a pre-roll of

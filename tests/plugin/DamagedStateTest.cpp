@@ -3,11 +3,10 @@
 // plug-in plays on as it was; damaged private data inside a sound envelope is ignored and the
 // plug-in's own data restores.
 #include "CComponentState.h"
-#include "CTestLibrary.h"
+#include "CTwoSinesFixture.h"
 
 #include <gtest/gtest.h>
 
-#include <cmath>
 #include <cstring>
 #include <functional>
 
@@ -38,6 +37,19 @@ juce::MemoryBlock privateTree(const std::function<void(juce::MemoryOutputStream&
     out.writeString(privateType);
     body(out);
     return out.getMemoryBlock();
+}
+
+// A private-data tree with one property, `Other`, whose value (its length first) and what follows
+// it `body` writes.
+juce::MemoryBlock privateTreeWithOther(const std::function<void(juce::MemoryOutputStream&)>& body)
+{
+    return privateTree(
+        [&](juce::MemoryOutputStream& out)
+        {
+            out.writeCompressedInt(1);
+            out.writeString(otherProperty);
+            body(out);
+        });
 }
 
 juce::MemoryBlock treeNestedDeep()
@@ -74,11 +86,9 @@ juce::MemoryBlock arraysNestedDeep()
         lengths[(size_t)level] = 1 + compressedBytes(1) + inner;
         inner = compressedBytes(lengths[(size_t)level]) + lengths[(size_t)level];
     }
-    return privateTree(
+    return privateTreeWithOther(
         [&](juce::MemoryOutputStream& out)
         {
-            out.writeCompressedInt(1);
-            out.writeString(otherProperty);
             for (int level = deepNesting; --level > 0;)
             {
                 out.writeCompressedInt(lengths[(size_t)level]);
@@ -92,10 +102,11 @@ juce::MemoryBlock arraysNestedDeep()
         });
 }
 
+// A damaged block and what it is, for a test's table.
 struct Damage
 {
     const char* what;
-    std::function<juce::MemoryBlock(const CComponentState&)> component;
+    juce::MemoryBlock bytes;
 };
 
 juce::MemoryBlock withPrivateData(const CComponentState& saved, const juce::MemoryBlock& privateData)
@@ -105,28 +116,27 @@ juce::MemoryBlock withPrivateData(const CComponentState& saved, const juce::Memo
     return damaged.compose();
 }
 
-class PluginDamagedState : public ::testing::Test
+// What an instance is after a restore.
+struct Restored
+{
+    const char* state;     // it saves the state of the render of this name
+    double frequency;      // and plays key 69 at this frequency
+    const char* otherwise; // said when it saves another state
+};
+
+class PluginDamagedState : public CTwoSinesFixture
 {
 protected:
     void SetUp() override
     {
-        library.add("A.wud", makeSineInstrument("A", 440.0, 69));
-        library.add("B.wud", makeSineInstrument("B", 300.0, 60));
-        // A fresh instance starts on A, the library's first instrument; the saved one is on B
-        // (program 1) and turned down.
+        addressSpace = hostAddressSpace;
+        timeoutMs = hostTimeoutMs;
+        CTwoSinesFixture::SetUp();
+        // A fresh instance starts on A; the saved one is on B (program 1) and turned down.
         ASSERT_EQ(render("fresh", {}).exitCode, 0);
         ASSERT_EQ(render("saved", {"--program", "1", "--param-text", "Gain=-6"}).exitCode, 0);
         saved = CComponentState::read(file("saved.state"));
         ASSERT_TRUE(saved.has_value()) << "the saved component state lacks the framework's envelope";
-    }
-
-    // Renders key 69 for half a second into NAME.wav and saves the state to NAME.state.
-    CRenderResult render(const juce::String& name, const juce::StringArray& extra) const
-    {
-        auto arguments = CNoteRenderArguments(name + ".wav", "2");
-        arguments.addArray({"--state-out", name + ".state"});
-        arguments.addArray(extra);
-        return host.runInAddressSpace(arguments, hostAddressSpace, hostTimeoutMs);
     }
 
     // Restores the saved state file with `component` in place of its component state, then
@@ -137,27 +147,18 @@ protected:
         return render(name, {"--state-in", name + ".in"});
     }
 
-    juce::File file(const juce::String& name) const { return host.folder().getChildFile(name); }
-
-    bool sameState(const juce::String& a, const juce::String& b) const
+    // Restores `component` as NAME and expects the instance to be as `expected` says.
+    void expectRestoredAs(const juce::String& name, const juce::MemoryBlock& component,
+                          const Restored& expected) const
     {
-        juce::MemoryBlock first, second;
-        return file(a + ".state").loadFileAsData(first) && file(b + ".state").loadFileAsData(second) &&
-               first == second;
+        if (restore(name, component).exitCode != 0)
+            return; // render() has said so
+        EXPECT_TRUE(sameState(name, expected.state)) << expected.otherwise;
+        EXPECT_NEAR(audio(name).frequency(0, 0.1, 0.4), expected.frequency, 2.0);
     }
 
-    double frequency(const juce::String& name) const
-    {
-        return CRenderedAudio::read(file(name + ".wav")).frequency(0, 0.1, 0.4);
-    }
-
-    CRenderHost host;
-    CTestLibrary library{host};
     std::optional<CComponentState> saved;
 };
-
-const double freshFrequency = 440.0;                             // A at its root key
-const double savedFrequency = 300.0 * std::pow(2.0, 9.0 / 12.0); // B, key 69 over its root 60
 } // namespace
 
 TEST_F(PluginDamagedState, TheEnvelopeAsTheFrameworkWritesItRestores)
@@ -166,7 +167,7 @@ TEST_F(PluginDamagedState, TheEnvelopeAsTheFrameworkWritesItRestores)
     const auto result = restore("rebuilt", saved->compose());
     ASSERT_EQ(result.exitCode, 0) << result.output;
     EXPECT_TRUE(sameState("rebuilt", "saved"));
-    EXPECT_NEAR(frequency("rebuilt"), savedFrequency, 2.0);
+    EXPECT_NEAR(audio("rebuilt").frequency(0, 0.1, 0.4), frequencyB, 2.0);
 }
 
 TEST_F(PluginDamagedState, ADamagedEnvelopeIsRefusedAndThePluginPlaysOnAsItWas)
@@ -174,91 +175,61 @@ TEST_F(PluginDamagedState, ADamagedEnvelopeIsRefusedAndThePluginPlaysOnAsItWas)
     const auto length = static_cast<juce::uint64>(saved->compose().getSize());
     const auto privateSize = static_cast<juce::uint64>(saved->privateData.getSize());
     const auto identifierAndSize = juce::uint64(std::strlen(privateType) + sizeof(juce::int64));
+    const Restored stayedAsItWas{"fresh", frequencyA, "the instance did not stay as it was"};
     const Damage cases[] = {
-        {"private-data size of 1 GiB",
-         [](const CComponentState& s) { return s.compose(juce::uint64(1) << 30); }},
-        {"private-data size of all ones (-1)",
-         [](const CComponentState& s) { return s.compose(~juce::uint64(0)); }},
-        {"private-data size of the block's length + 1",
-         [&](const CComponentState& s) { return s.compose(length + 1); }},
+        {"private-data size of 1 GiB", saved->compose(juce::uint64(1) << 30)},
+        {"private-data size of all ones (-1)", saved->compose(~juce::uint64(0))},
+        {"private-data size of the block's length + 1", saved->compose(length + 1)},
         {"private-data size that leaves no room for the zero before it",
-         [&](const CComponentState& s) { return s.compose(length - identifierAndSize); }},
+         saved->compose(length - identifierAndSize)},
         {"private-data size four bytes short, so that the zero is not where it belongs",
-         [&](const CComponentState& s) { return s.compose(privateSize - 4); }},
+         saved->compose(privateSize - 4)},
     };
     int index = 0;
     for (const auto& c : cases)
     {
         SCOPED_TRACE(c.what);
-        const juce::String name = "damaged" + juce::String(index++);
-        const auto result = restore(name, c.component(*saved));
-        EXPECT_EQ(result.exitCode, 0) << result.output;
-        if (result.exitCode != 0)
-            continue;
-        EXPECT_TRUE(sameState(name, "fresh")) << "the instance did not stay as it was";
-        EXPECT_NEAR(frequency(name), freshFrequency, 2.0);
+        expectRestoredAs("damaged" + juce::String(index++), c.bytes, stayedAsItWas);
     }
 }
 
 TEST_F(PluginDamagedState, DamagedPrivateDataIsIgnoredAndThePluginsOwnDataRestores)
 {
+    const Restored ownDataRestored{"saved", frequencyB, "the plug-in's own data did not restore"};
+    // The private data alone, each put into the saved block in place of its own.
     const Damage cases[] = {
-        {"trees nested 200000 deep",
-         [](const CComponentState& s) { return withPrivateData(s, treeNestedDeep()); }},
-        {"arrays nested 200000 deep",
-         [](const CComponentState& s) { return withPrivateData(s, arraysNestedDeep()); }},
-        {"2^31 properties claimed", [](const CComponentState& s)
-         { return withPrivateData(s, privateTree([](auto& out) { out.writeCompressedInt(hugeCount); })); }},
-        {"2^30 children claimed, one there",
-         [](const CComponentState& s)
-         {
-             return withPrivateData(s, privateTree(
-                                           [](auto& out)
-                                           {
-                                               out.writeCompressedInt(0);
-                                               out.writeCompressedInt(manyChildren);
-                                               out.writeString("t");
-                                               out.writeCompressedInt(0);
-                                               out.writeCompressedInt(0);
-                                           }));
-         }},
-        {"an array of 2^31 elements claimed",
-         [](const CComponentState& s)
-         {
-             return withPrivateData(s, privateTree(
-                                           [](auto& out)
-                                           {
-                                               out.writeCompressedInt(1);
-                                               out.writeString(otherProperty);
-                                               out.writeCompressedInt(8);
-                                               out.writeByte(arrayMarker);
-                                               out.writeCompressedInt(hugeCount);
-                                           }));
-         }},
-        {"a binary value of 2 GiB claimed",
-         [](const CComponentState& s)
-         {
-             return withPrivateData(s, privateTree(
-                                           [](auto& out)
-                                           {
-                                               out.writeCompressedInt(1);
-                                               out.writeString(otherProperty);
-                                               out.writeCompressedInt(hugeCount);
-                                               out.writeByte(binaryMarker);
-                                               out.writeInt(1);
-                                           }));
-         }},
+        {"trees nested 200000 deep", treeNestedDeep()},
+        {"arrays nested 200000 deep", arraysNestedDeep()},
+        {"2^31 properties claimed", privateTree([](auto& out) { out.writeCompressedInt(hugeCount); })},
+        {"2^30 children claimed, one there", privateTree(
+                                                 [](auto& out)
+                                                 {
+                                                     out.writeCompressedInt(0);
+                                                     out.writeCompressedInt(manyChildren);
+                                                     out.writeString("t");
+                                                     out.writeCompressedInt(0);
+                                                     out.writeCompressedInt(0);
+                                                 })},
+        {"an array of 2^31 elements claimed", privateTreeWithOther(
+                                                  [](auto& out)
+                                                  {
+                                                      out.writeCompressedInt(8);
+                                                      out.writeByte(arrayMarker);
+                                                      out.writeCompressedInt(hugeCount);
+                                                  })},
+        {"a binary value of 2 GiB claimed", privateTreeWithOther(
+                                                [](auto& out)
+                                                {
+                                                    out.writeCompressedInt(hugeCount);
+                                                    out.writeByte(binaryMarker);
+                                                    out.writeInt(1);
+                                                })},
     };
     int index = 0;
     for (const auto& c : cases)
     {
         SCOPED_TRACE(c.what);
-        const juce::String name = "private" + juce::String(index++);
-        const auto result = restore(name, c.component(*saved));
-        EXPECT_EQ(result.exitCode, 0) << result.output;
-        if (result.exitCode != 0)
-            continue;
-        EXPECT_TRUE(sameState(name, "saved")) << "the plug-in's own data did not restore";
-        EXPECT_NEAR(frequency(name), savedFrequency, 2.0);
+        expectRestoredAs("private" + juce::String(index++), withPrivateData(*saved, c.bytes),
+                         ownDataRestored);
     }
 }

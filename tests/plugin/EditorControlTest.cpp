@@ -1,5 +1,6 @@
 // The editor's controls in the real bundle, in a real host on a virtual display: a knob dragged
 // with the pointer changes the rendered sound, and a host parameter change moves its knob.
+#include "CEditorPictures.h"
 #include "CTestLibrary.h"
 #include "WUDDefaultLayout.h"
 
@@ -34,24 +35,11 @@ protected:
         return result;
     }
 
-    juce::Image snapshot(const juce::String& name) const
-    {
-        return juce::ImageFileFormat::loadFrom(host.folder().getChildFile(name + ".png"));
-    }
+    juce::Image snapshot(const juce::String& name) const { return CLoadPng(host, name + ".png"); }
 
     CRenderHost host;
     CTestLibrary library{host};
 };
-
-int differingPixels(const juce::Image& a, const juce::Image& b, juce::Rectangle<int> area)
-{
-    int count = 0;
-    for (int y = area.getY(); y < area.getBottom(); ++y)
-        for (int x = area.getX(); x < area.getRight(); ++x)
-            if (a.getPixelAt(x, y) != b.getPixelAt(x, y))
-                ++count;
-    return count;
-}
 } // namespace
 
 TEST_F(PluginEditorControls, DraggingTheVolumeKnobDownQuietensTheSound)
@@ -73,8 +61,8 @@ TEST_F(PluginEditorControls, DraggingTheVolumeKnobDownQuietensTheSound)
     const auto unmoved = snapshot("untouched");
     const auto moved = snapshot("dragged");
     ASSERT_TRUE(unmoved.isValid() && moved.isValid());
-    EXPECT_GT(differingPixels(unmoved, moved, volumeKnob), 20) << "the knob shows where it was dragged to";
-    EXPECT_EQ(differingPixels(unmoved, moved, attackKnob), 0);
+    EXPECT_GT(CDifferingPixels(unmoved, moved, volumeKnob), 20) << "the knob shows where it was dragged to";
+    EXPECT_EQ(CDifferingPixels(unmoved, moved, attackKnob), 0);
 }
 
 TEST_F(PluginEditorControls, AHostParameterChangeMovesItsKnob)
@@ -84,7 +72,7 @@ TEST_F(PluginEditorControls, AHostParameterChangeMovesItsKnob)
     const auto before = snapshot("default");
     const auto after = snapshot("panned");
     ASSERT_TRUE(before.isValid() && after.isValid());
-    EXPECT_GT(differingPixels(before, after, panKnob), 20);
-    EXPECT_EQ(differingPixels(before, after, volumeKnob), 0);
-    EXPECT_EQ(differingPixels(before, after, attackKnob), 0);
+    EXPECT_GT(CDifferingPixels(before, after, panKnob), 20);
+    EXPECT_EQ(CDifferingPixels(before, after, volumeKnob), 0);
+    EXPECT_EQ(CDifferingPixels(before, after, attackKnob), 0);
 }

@@ -1,5 +1,6 @@
 // The editor in the real bundle, opened by the render host in a window on a virtual display:
 // what the display shows of it, probed at pixels that fonts do not change.
+#include "CEditorPictures.h"
 #include "CTestLibrary.h"
 #include "QRVImages.h"
 #include "WUDDefaultLayout.h"
@@ -14,7 +15,7 @@ juce::Image snapshot(const CRenderHost& host, const char* name)
     const auto result =
         host.runWithDisplay({CRenderHost::bundlePath(), "--editor-png", name, "--preroll", "3"}, 180000);
     EXPECT_EQ(result.exitCode, 0) << result.output;
-    return juce::ImageFileFormat::loadFrom(host.folder().getChildFile(name));
+    return CLoadPng(host, name);
 }
 
 bool near(juce::Colour a, juce::Colour b, int tolerance = 4)
@@ -66,11 +67,7 @@ TEST(PluginEditor, AnEmptyLibraryShowsThePanelThatAsksForTheFolder)
     // The button at (225, 110, 150, 30) is drawn in its own colour.
     EXPECT_FALSE(near(image.getPixelAt(232, 125), editorGrey, 8));
     // Some of the text above it is dark.
-    float darkest = 1.0f;
-    for (int x = 150; x < 450; ++x)
-        for (int y = 85; y < 105; ++y)
-            darkest = juce::jmin(darkest, image.getPixelAt(x, y).getBrightness());
-    EXPECT_LT(darkest, 0.4f);
+    EXPECT_LT(CDarkestBrightness(image, {150, 85, 300, 20}), 0.4f);
 }
 
 TEST(PluginEditor, ABrokenLayoutLeavesAUsableEditor)

@@ -1,82 +1,29 @@
 // Parameter values a faulty host sends, through a real host: values that are not numbers change
 // nothing, and values far out of range are clamped before they become MIDI or a program number.
-#include "CTestLibrary.h"
+#include "CSampleDifference.h"
+#include "CTwoSinesFixture.h"
 
 #include <gtest/gtest.h>
 
-#include <cmath>
-
-namespace
-{
-juce::String hostId(const char* id)
-{
-    return juce::String(juce::String(id).hashCode() & 0x7fffffff);
-}
-
-class PluginHostValues : public ::testing::Test
-{
-protected:
-    void SetUp() override
-    {
-        library.add("A.wud", makeSineInstrument("A", 440.0, 69));
-        library.add("B.wud", makeSineInstrument("B", 300.0, 60));
-    }
-
-    // Renders key 69 for half a second into NAME.wav and saves the state to NAME.state.
-    CRenderResult render(const juce::String& name, const juce::StringArray& extra) const
-    {
-        auto arguments = CNoteRenderArguments(name + ".wav", "2");
-        arguments.addArray({"--state-out", name + ".state"});
-        arguments.addArray(extra);
-        const auto result = host.run(arguments);
-        EXPECT_EQ(result.exitCode, 0) << result.output;
-        return result;
-    }
-
-    CRenderedAudio audio(const juce::String& name) const
-    {
-        return CRenderedAudio::read(host.folder().getChildFile(name + ".wav"));
-    }
-
-    juce::MemoryBlock state(const juce::String& name) const
-    {
-        juce::MemoryBlock bytes;
-        host.folder().getChildFile(name + ".state").loadFileAsData(bytes);
-        return bytes;
-    }
-
-    CRenderHost host;
-    CTestLibrary library{host};
-};
-
-bool sameSamples(const CRenderedAudio& a, const CRenderedAudio& b)
-{
-    if (a.samples.getNumChannels() != b.samples.getNumChannels() ||
-        a.samples.getNumSamples() != b.samples.getNumSamples() || a.samples.getNumSamples() == 0)
-        return false;
-    for (int channel = 0; channel < a.samples.getNumChannels(); ++channel)
-        for (int i = 0; i < a.samples.getNumSamples(); ++i)
-            if (a.samples.getSample(channel, i) != b.samples.getSample(channel, i))
-                return false;
-    return true;
-}
-} // namespace
+using PluginHostValues = CTwoSinesFixture;
 
 TEST_F(PluginHostValues, ValuesThatAreNotNumbersLeaveTheParameterAndTheSoundAsTheyWere)
 {
     // Two saved instances, turned down by 6 dB with a loud distortion that is switched on in one
     // and off in the other: whichever way a bad value would flip the switch, it shows.
-    const juce::StringArray distortion{"--param", hostId("400") + "=1", "--param", hostId("401") + "=1",
-                                       "--param", hostId("402") + "=1"};
+    const juce::StringArray distortion{"--param", CHostParameterId("400") + "=1",
+                                       "--param", CHostParameterId("401") + "=1",
+                                       "--param", CHostParameterId("402") + "=1"};
     for (const char* enable : {"1", "0"})
     {
         auto extra = distortion;
-        extra.addArray({"--param-text", "Gain=-6", "--param", hostId("200") + "=" + enable});
+        extra.addArray({"--param-text", "Gain=-6", "--param", CHostParameterId("200") + "=" + enable});
         render(juce::String("saved") + enable, extra);
         // The restored instance as it plays when nothing else arrives.
         render(juce::String("reference") + enable, {"--state-in", juce::String("saved") + enable + ".state"});
     }
-    ASSERT_FALSE(sameSamples(audio("reference1"), audio("reference0"))) << "the switch is not heard";
+    ASSERT_FALSE(CFirstDifference(audio("reference1"), audio("reference0")).none())
+        << "the switch is not heard";
 
     struct Case
     {
@@ -96,10 +43,10 @@ TEST_F(PluginHostValues, ValuesThatAreNotNumbersLeaveTheParameterAndTheSoundAsTh
                      c.saved);
         const juce::String name = "case" + juce::String(index++);
         render(name, {"--state-in", juce::String("saved") + c.saved + ".state", "--param-raw",
-                      hostId(c.parameter) + "=" + c.value});
-        EXPECT_TRUE(sameSamples(audio(name), audio(juce::String("reference") + c.saved)))
+                      CHostParameterId(c.parameter) + "=" + c.value});
+        EXPECT_TRUE(CFirstDifference(audio(name), audio(juce::String("reference") + c.saved)).none())
             << "the sound changed";
-        EXPECT_TRUE(state(name) == state(juce::String("reference") + c.saved)) << "the parameter changed";
+        EXPECT_TRUE(sameState(name, juce::String("reference") + c.saved)) << "the parameter changed";
     }
 }
 
@@ -123,8 +70,8 @@ TEST_F(PluginHostValues, ControllerValuesFarOutOfRangeAreClampedBeforeTheyBecome
         const auto top = audio(name + "top");
         const auto bottom = audio(name + "bottom");
         const auto far = audio(name);
-        ASSERT_FALSE(sameSamples(top, bottom)) << "the controller is not heard";
-        EXPECT_TRUE(sameSamples(far, top)) << "not played as the controller's top value";
+        ASSERT_FALSE(CFirstDifference(top, bottom).none()) << "the controller is not heard";
+        EXPECT_TRUE(CFirstDifference(far, top).none()) << "not played as the controller's top value";
     }
 }
 
@@ -132,6 +79,6 @@ TEST_F(PluginHostValues, AProgramValueFarOutOfRangePicksTheLastProgram)
 {
     // Sent before the pre-roll, so that the program's instrument is loaded when the render starts.
     render("far", {"--params-before-preroll", "--param-raw", "Program=1e10"});
-    EXPECT_NEAR(audio("far").frequency(0, 0.1, 0.4), 300.0 * std::pow(2.0, 9.0 / 12.0), 2.0)
+    EXPECT_NEAR(audio("far").frequency(0, 0.1, 0.4), frequencyB, 2.0)
         << "instrument B, the last program, at key 69";
 }

@@ -1,5 +1,6 @@
 // Loads as a host and its user see them: program changes that overlap a load, an editor that is
 // open when a load ends, and an editor opened after a load failed.
+#include "CEditorPictures.h"
 #include "CTestLibrary.h"
 
 #include <gtest/gtest.h>
@@ -7,20 +8,6 @@
 
 namespace
 {
-// The program the render host printed after its steps, or -1.
-int reportedProgram(const CRenderResult& result)
-{
-    for (const auto& line : juce::StringArray::fromLines(result.output))
-        if (line.startsWith("program: "))
-            return line.fromFirstOccurrenceOf(": ", false, false).getIntValue();
-    return -1;
-}
-
-juce::Image loadPng(const CRenderHost& host, const char* name)
-{
-    return juce::ImageFileFormat::loadFrom(host.folder().getChildFile(name));
-}
-
 // The largest difference of any colour channel between two pictures of the same size.
 int largestDifference(const juce::Image& a, const juce::Image& b)
 {
@@ -60,7 +47,7 @@ TEST(PluginLoads, TheLastProgramAskedForWinsWhenItIsTheLoadedOne)
     arguments.addArray({"--steps", "program:1,program:0,wait:2"});
     const auto result = host.run(arguments);
     ASSERT_EQ(result.exitCode, 0) << result.output;
-    EXPECT_EQ(reportedProgram(result), 0);
+    EXPECT_EQ(result.reportedProgram(), 0);
     const auto audio = CRenderedAudio::read(host.folder().getChildFile("out.wav"));
     EXPECT_NEAR(audio.frequency(0, 0.1, 0.4), 440.0, 2.0) << "instrument A plays";
 }
@@ -80,8 +67,8 @@ TEST(PluginLoads, AnEditorOpenWhenALoadEndsShowsTheLoadedInstrument)
                                              "editor:close,editor:open,wait:2,snapshot:fresh.png"},
                                             180000);
     ASSERT_EQ(result.exitCode, 0) << result.output;
-    const auto during = loadPng(host, "during.png");
-    const auto fresh = loadPng(host, "fresh.png");
+    const auto during = CLoadPng(host, "during.png");
+    const auto fresh = CLoadPng(host, "fresh.png");
     ASSERT_TRUE(during.isValid() && fresh.isValid());
     EXPECT_EQ(during.getBounds(), juce::Rectangle<int>(0, 0, 300, 120));
     ASSERT_EQ(during.getBounds(), fresh.getBounds());
@@ -90,23 +77,33 @@ TEST(PluginLoads, AnEditorOpenWhenALoadEndsShowsTheLoadedInstrument)
 
 TEST(PluginLoads, AnEditorOpenedAfterTheFirstLoadFailedSaysWhy)
 {
+    // The editor opened once the pre-roll has let the first load end, and its picture taken.
+    const auto snapshotAfterFirstLoad = [](const CRenderHost& host, const char* png)
+    {
+        const auto result = host.runWithDisplay({CRenderHost::bundlePath(), "--preroll", "2", "--steps",
+                                                 "editor:open,wait:1.5,snapshot:" + juce::String(png)},
+                                                180000);
+        EXPECT_EQ(result.exitCode, 0) << result.output;
+        return CLoadPng(host, png);
+    };
+
     CRenderHost host;
     CTestLibrary library(host);
     auto refused = makeSineInstrument("Refused");
     refused.declaredGroupCount = 1 << 30;
     library.add("Refused.wud", refused);
-
-    const auto result = host.runWithDisplay(
-        {CRenderHost::bundlePath(), "--preroll", "2", "--steps", "editor:open,wait:1.5,snapshot:failed.png"},
-        180000);
-    ASSERT_EQ(result.exitCode, 0) << result.output;
-    const auto image = loadPng(host, "failed.png");
+    const auto image = snapshotAfterFirstLoad(host, "failed.png");
     ASSERT_TRUE(image.isValid());
     EXPECT_EQ(image.getBounds(), juce::Rectangle<int>(0, 0, 600, 250));
     // Text on the panel above its button: some of it dark on the editor's grey.
-    float darkest = 1.0f;
-    for (int y = 0; y < 190; ++y)
-        for (int x = 0; x < 600; ++x)
-            darkest = juce::jmin(darkest, image.getPixelAt(x, y).getBrightness());
-    EXPECT_LT(darkest, 0.4f) << "the editor says why it shows no player";
+    const juce::Rectangle<int> text(0, 0, 600, 190);
+    EXPECT_LT(CDarkestBrightness(image, text), 0.4f) << "the editor says why it shows no player";
+
+    // And not what the panel of an empty library says.
+    CRenderHost emptyHost;
+    CTestLibrary emptyLibrary(emptyHost);
+    const auto empty = snapshotAfterFirstLoad(emptyHost, "empty.png");
+    ASSERT_TRUE(empty.isValid());
+    ASSERT_EQ(empty.getBounds(), image.getBounds());
+    EXPECT_GT(CDifferingPixels(image, empty, text), 100) << "the editor only says it found no instruments";
 }

@@ -1,4 +1,5 @@
 // The host parameters as a VST3 host sees them, and what a change does to the sound.
+#include "CSampleDifference.h"
 #include "CTestLibrary.h"
 
 #include <gtest/gtest.h>
@@ -71,11 +72,6 @@ std::vector<Expected> expectedParameters()
     return table;
 }
 
-juce::String hostId(const char* id)
-{
-    return juce::String(juce::String(id).hashCode() & 0x7fffffff);
-}
-
 juce::Array<juce::var> ownParameters(const juce::var& info)
 {
     juce::Array<juce::var> own;
@@ -104,7 +100,7 @@ TEST(PluginParameters, NinetyThreeParametersInOrderWithTheirGroupsRangesAndIdent
         const auto& p = own.getReference((int)i);
         const auto& e = expected[i];
         SCOPED_TRACE(e.name);
-        EXPECT_EQ(p["id"].toString(), hostId(e.id)) << "identifier " << e.id;
+        EXPECT_EQ(p["id"].toString(), CHostParameterId(e.id)) << "identifier " << e.id;
         EXPECT_EQ(p["name"].toString(), e.name);
         EXPECT_EQ(p["label"].toString(), e.label);
         EXPECT_TRUE((bool)p["automatable"]);
@@ -164,8 +160,7 @@ TEST(PluginParameters, AChangeReachesTheSound)
     EXPECT_NEAR(plain.frequency(0, 0.1, 0.3), 440.0, 2.0);
     EXPECT_NEAR(octave.frequency(0, 0.1, 0.3), 880.0, 2.0);
     ASSERT_EQ(other.samples.getNumSamples(), plain.samples.getNumSamples());
-    for (int channel = 0; channel < 2; ++channel)
-        for (int i = 0; i < plain.samples.getNumSamples(); ++i)
-            ASSERT_EQ(other.samples.getSample(channel, i), plain.samples.getSample(channel, i))
-                << "a group the instrument does not have changed the sound at " << i;
+    const auto difference = CFirstDifference(other, plain);
+    EXPECT_TRUE(difference.none()) << "a group the instrument does not have changed the sound at "
+                                   << difference.frame;
 }

@@ -91,6 +91,12 @@ TEST(RenderHost, ReportsErrorsWithAClearMessage)
          {CRenderHost::bundlePath(), "--out", "x.wav", "--param-raw", "Gain=1e39"},
          1,
          "a raw parameter is ID=VALUE"},
+        {"wait not a number",
+         {CRenderHost::bundlePath(), "--steps", "wait:abc"},
+         1,
+         "a wait is wait:SECONDS"},
+        {"wait with a unit", {CRenderHost::bundlePath(), "--steps", "wait:2s"}, 1, "a wait is wait:SECONDS"},
+        {"wait too long", {CRenderHost::bundlePath(), "--steps", "wait:601"}, 1, "a wait is wait:SECONDS"},
     };
     for (const auto& c : cases)
     {

@@ -63,20 +63,16 @@ TEST(PluginState, HostValuesSentWhileAStateLoadsTakeEffect)
     prompting.groups.push_back(missing);
     library.add("P.wud", prompting);
 
-    auto run = [&](juce::StringArray extra)
-    {
-        juce::StringArray arguments{
-            CRenderHost::bundlePath(), "--rate", "48000", "--preroll", "2", "--pairs", "1"};
-        arguments.addArray(extra);
-        const auto result = host.run(arguments);
-        EXPECT_EQ(result.exitCode, 0) << result.output;
-        return result;
-    };
-
-    run({"--out", "first.wav", "--seconds", "0.1", "--program", "1", "--state-out", "p.state"});
+    const auto first =
+        host.run({CRenderHost::bundlePath(), "--rate", "48000", "--preroll", "2", "--pairs", "1", "--out",
+                  "first.wav", "--seconds", "0.1", "--program", "1", "--state-out", "p.state"});
+    EXPECT_EQ(first.exitCode, 0) << first.output;
     // A project reopened: the state, then at once the host's value for Group 1 Tune.
-    run({"--out", "second.wav", "--seconds", "0.5", "--note", "69:100:0.05:0.4", "--state-in", "p.state",
-         "--params-before-preroll", "--param-text", "Group 1 Tune=12"});
+    auto reopened = CNoteRenderArguments("second.wav", "2");
+    reopened.addArray(
+        {"--state-in", "p.state", "--params-before-preroll", "--param-text", "Group 1 Tune=12"});
+    const auto second = host.run(reopened);
+    EXPECT_EQ(second.exitCode, 0) << second.output;
 
     const auto audio = CRenderedAudio::read(host.folder().getChildFile("second.wav"));
     EXPECT_NEAR(audio.frequency(0, 0.1, 0.4), 880.0, 2.0) << "instrument P an octave up";

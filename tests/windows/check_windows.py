@@ -234,10 +234,17 @@ def bend_sweep(start, end, first, last, step=0.005):
     return [bend(start + i * step, round(first + (last - first) * i / count)) for i in range(count + 1)]
 
 
-# Bend values at the default range of 2 semitones: the bend target reads the cents table at
-# trunc(200 * (value / 8192 - 1)) cents. 4546 holds -89 cents, the entry that glibc's powf rounded
-# one unit away from mingw-w64's.
+# Bend values at the default range of 2 semitones, with the cents the bend target reads the cents
+# table at. 4546 holds -89 cents, the entry that glibc's powf rounded one unit away from mingw-w64's.
 CENTRE, HELD_BENDS = 8192, [(4546, -89), (10240, 50), (2048, -150), (16383, 199)]
+
+
+def bend_cents(value):
+    """The cents entry a bend value reads at the default range: trunc(200 * (value / 8192 - 1))."""
+    return math.trunc(200 * (value / CENTRE - 1))
+
+
+assert all(bend_cents(value) == cents for value, cents in HELD_BENDS), "a held bend misses its cents entry"
 
 
 def bend_passage():
@@ -256,9 +263,9 @@ def bend_passage():
     return events, second + 2.5
 
 
-BEND_PARAMETERS = ["--param-text", "Gain=-8", "--param-text", "Distortion Enable=On", "--param-text",
-                   "Distortion Mix=0.3", "--param-text", "Chorus Enable=On", "--param-text", "Delay Enable=On",
-                   "--param-text", "Reverb Enable=On", "--param-text", "Reverb Mix=0.3"]
+# The render's parameters and the effects that the bends pass through as well.
+BEND_PARAMETERS = PARAMETERS + ["--param-text", "Distortion Enable=On", "--param-text", "Distortion Mix=0.3",
+                                "--param-text", "Chorus Enable=On"]
 
 
 def check_bend(builds):

@@ -1,31 +1,33 @@
 #include "CEditorSnapshot.h"
 
-#include "CEditorWindow.h"
+#include "CHostSteps.h"
 #include "CScreenPixels.h"
+
+juce::String COpenEditor(juce::AudioPluginInstance& instance, COpenedEditor& opened)
+{
+    if (auto error = CPrepareScreenReading(); error.isNotEmpty())
+        return error;
+    opened.editor.reset(instance.createEditorIfNeeded());
+    if (opened.editor == nullptr)
+        return "the plug-in has no editor";
+    opened.window = std::make_unique<CEditorWindow>(*opened.editor);
+    return {};
+}
 
 juce::String CSnapshotEditor(juce::AudioPluginInstance& instance, const juce::File& png, int settleMs,
                              const std::function<void()>& turn,
                              const std::function<juce::String(juce::Component& editor)>& act)
 {
-    if (auto error = CPrepareScreenReading(); error.isNotEmpty())
+    COpenedEditor opened;
+    if (auto error = COpenEditor(instance, opened); error.isNotEmpty())
         return error;
-
-    std::unique_ptr<juce::AudioProcessorEditor> editor(instance.createEditorIfNeeded());
-    if (editor == nullptr)
-        return "the plug-in has no editor";
-    auto settle = [&]
-    {
-        const double end = juce::Time::getMillisecondCounterHiRes() + settleMs;
-        while (juce::Time::getMillisecondCounterHiRes() < end)
-            turn();
-    };
-    CEditorWindow window(*editor);
-    settle();
+    const double settleSeconds = settleMs / 1000.0;
+    CKeepTurning(settleSeconds, turn);
     if (act)
     {
-        if (auto error = act(*editor); error.isNotEmpty())
+        if (auto error = act(*opened.editor); error.isNotEmpty())
             return error;
-        settle();
+        CKeepTurning(settleSeconds, turn);
     }
-    return CWriteEditorPng(*editor, png);
+    return CWriteEditorPng(*opened.editor, png);
 }

@@ -3,8 +3,29 @@
 // (CScreenPixels.h says why the pixels come from there).
 #pragma once
 
+#include "CEditorWindow.h"
+
 #include <functional>
 #include <juce_audio_processors/juce_audio_processors.h>
+#include <memory>
+
+// The hosted plug-in's editor and the window it shows in. The window holds the editor: it goes
+// first, as it does when the whole goes (members go in reverse order).
+struct COpenedEditor
+{
+    std::unique_ptr<juce::AudioProcessorEditor> editor;
+    std::unique_ptr<CEditorWindow> window;
+
+    void close()
+    {
+        window.reset();
+        editor.reset();
+    }
+};
+
+// Opens the plug-in's editor in a window on the display, into `opened` (empty before); an error text,
+// or empty.
+juce::String COpenEditor(juce::AudioPluginInstance& instance, COpenedEditor& opened);
 
 // `turn` runs one step of the host's loop (a block and the message loop); it is called until
 // settleMs have passed. Then `act`, when given, works on the open editor (the host-side component

@@ -1,9 +1,6 @@
 #include "CHostSteps.h"
 
-#include "CEditorWindow.h"
-#include "CScreenPixels.h"
-
-#include <memory>
+#include "CEditorSnapshot.h"
 
 juce::String CHostStep::parse(const juce::String& text, juce::Array<CHostStep>& steps)
 {
@@ -19,9 +16,12 @@ juce::String CHostStep::parse(const juce::String& text, juce::Array<CHostStep>& 
             step.kind = program;
             step.number = value.getIntValue();
         }
-        else if (name == "wait" && value.isNotEmpty() && value.getDoubleValue() >= 0.0 &&
-                 value.getDoubleValue() <= 600.0)
+        else if (name == "wait")
         {
+            // Strictly: read loosely, "wait:abc" would be no wait at all.
+            if (!value.containsOnly("0123456789.") || !value.containsAnyOf("0123456789") ||
+                value.indexOfChar('.') != value.lastIndexOfChar('.') || value.getDoubleValue() > 600.0)
+                return "a wait is wait:SECONDS, SECONDS a number from 0 to 600, not " + item;
             step.kind = wait;
             step.seconds = value.getDoubleValue();
         }
@@ -40,16 +40,18 @@ juce::String CHostStep::parse(const juce::String& text, juce::Array<CHostStep>& 
     return {};
 }
 
+void CKeepTurning(double seconds, const std::function<void()>& turn)
+{
+    const double end = juce::Time::getMillisecondCounterHiRes() + seconds * 1000.0;
+    while (juce::Time::getMillisecondCounterHiRes() < end)
+        turn();
+}
+
 juce::String CRunHostSteps(juce::AudioPluginInstance& instance, const juce::Array<CHostStep>& steps,
                            const std::function<void()>& turn)
 {
-    std::unique_ptr<juce::AudioProcessorEditor> editor;
-    std::unique_ptr<CEditorWindow> window;
-    auto close = [&]
-    {
-        window.reset();
-        editor.reset();
-    };
+    // Closed when it goes, by an error's return too.
+    COpenedEditor opened;
     for (const auto& step : steps)
     {
         switch (step.kind)
@@ -60,36 +62,27 @@ juce::String CRunHostSteps(juce::AudioPluginInstance& instance, const juce::Arra
             instance.setCurrentProgram(step.number);
             break;
         case CHostStep::wait:
-        {
-            const double end = juce::Time::getMillisecondCounterHiRes() + step.seconds * 1000.0;
-            do
-                turn();
-            while (juce::Time::getMillisecondCounterHiRes() < end);
+            turn(); // once even for wait:0, so that the message loop runs between two steps
+            CKeepTurning(step.seconds, turn);
             break;
-        }
         case CHostStep::openEditor:
-            if (editor != nullptr)
+            if (opened.editor != nullptr)
                 break;
-            if (auto error = CPrepareScreenReading(); error.isNotEmpty())
+            if (auto error = COpenEditor(instance, opened); error.isNotEmpty())
                 return error;
-            editor.reset(instance.createEditorIfNeeded());
-            if (editor == nullptr)
-                return "the plug-in has no editor";
-            window = std::make_unique<CEditorWindow>(*editor);
             break;
         case CHostStep::closeEditor:
-            close();
+            opened.close();
             break;
         case CHostStep::snapshot:
-            if (editor == nullptr)
+            if (opened.editor == nullptr)
                 return "no editor is open for " + step.file;
             if (auto error = CWriteEditorPng(
-                    *editor, juce::File::getCurrentWorkingDirectory().getChildFile(step.file));
+                    *opened.editor, juce::File::getCurrentWorkingDirectory().getChildFile(step.file));
                 error.isNotEmpty())
                 return error;
             break;
         }
     }
-    close();
     return {};
 }

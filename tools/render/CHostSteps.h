@@ -25,6 +25,10 @@ struct CHostStep
     static juce::String parse(const juce::String& text, juce::Array<CHostStep>& steps);
 };
 
+// Calls `turn` (one step of the host's loop: a block and the message loop) until `seconds` have
+// passed; not at all for none.
+void CKeepTurning(double seconds, const std::function<void()>& turn);
+
 // Runs the steps; `turn` is one step of the host's loop (a block and the message loop). An editor
 // still open at the end is closed. Returns an error text, or empty.
 juce::String CRunHostSteps(juce::AudioPluginInstance& instance, const juce::Array<CHostStep>& steps,

@@ -77,14 +77,12 @@ juce::String applyParameters(juce::AudioPluginInstance& instance, const CRenderO
         parameter->setValueNotifyingHost(parameter->getValueForText(options.textParams[key]));
     }
     // Unchecked, as a faulty host sends them, so that the plug-in's guards meet them.
-    for (const auto& key : options.rawParams.getAllKeys())
+    for (const auto& raw : options.rawParams)
     {
-        auto* parameter = findParameter(instance, key);
+        auto* parameter = findParameter(instance, raw.key);
         if (parameter == nullptr)
-            return "no parameter " + key;
-        float value = 0.0f;
-        CRenderOptions::parseRawValue(options.rawParams[key], value);
-        parameter->setValueNotifyingHost(value);
+            return "no parameter " + raw.key;
+        parameter->setValueNotifyingHost(raw.value);
     }
     return {};
 }
@@ -204,9 +202,7 @@ juce::String CRender(CLoadedPlugin& plugin, const CRenderOptions& options)
         pumpMessages(10);
     };
     // Pre-roll: let a background load finish while the plug-in sees silent blocks.
-    const double prerollEnd = juce::Time::getMillisecondCounterHiRes() + options.preroll * 1000.0;
-    while (juce::Time::getMillisecondCounterHiRes() < prerollEnd)
-        turn();
+    CKeepTurning(options.preroll, turn);
 
     if (!options.steps.isEmpty())
     {

@@ -68,6 +68,18 @@ bool splitAssignment(const juce::String& text, juce::StringPairArray& into)
     into.set(text.substring(0, equals), text.substring(equals + 1));
     return true;
 }
+
+// As a repeated --param: the last value of a key wins, in the place the key first had.
+void setRawParameter(juce::Array<CRawParameter>& into, const CRawParameter& raw)
+{
+    for (auto& existing : into)
+        if (existing.key.equalsIgnoreCase(raw.key))
+        {
+            existing.value = raw.value;
+            return;
+        }
+    into.add(raw);
+}
 } // namespace
 
 bool CRenderOptions::parseRawValue(const juce::String& text, float& value)
@@ -77,7 +89,7 @@ bool CRenderOptions::parseRawValue(const juce::String& text, float& value)
     const char* start = trimmed.toRawUTF8();
     char* end = nullptr;
     const double parsed = std::strtod(start, &end);
-    if (trimmed.isEmpty() || end == nullptr || *end != 0)
+    if (trimmed.isEmpty() || *end != 0)
         return false;
     if (std::isfinite(parsed) && std::abs(parsed) > std::numeric_limits<float>::max())
         return false;
@@ -161,10 +173,11 @@ juce::String CRenderOptions::parse(const juce::StringArray& arguments)
         }
         else if (argument == "--param-raw")
         {
-            float raw = 0.0f;
-            if (!parseRawValue(value.fromFirstOccurrenceOf("=", false, false), raw) ||
-                !splitAssignment(value, rawParams))
+            CRawParameter raw{value.upToFirstOccurrenceOf("=", false, false)};
+            if (value.indexOfChar('=') <= 0 ||
+                !parseRawValue(value.fromFirstOccurrenceOf("=", false, false), raw.value))
                 return "a raw parameter is ID=VALUE, VALUE a float, nan, inf or -inf, not " + value;
+            setRawParameter(rawParams, raw);
         }
         else if (argument == "--bus")
         {

@@ -14,6 +14,13 @@ struct CRenderNote
     double length = 1.0; // seconds
 };
 
+// A --param-raw value, parsed once: unclamped, and nan or infinite as a faulty host may send it.
+struct CRawParameter
+{
+    juce::String key; // id or name
+    float value = 0.0f;
+};
+
 struct CRenderBusLayout
 {
     int bus = 1;         // 1-based
@@ -39,8 +46,7 @@ struct CRenderOptions
     juce::String stateOut;
     juce::StringPairArray normalisedParams; // id or name -> value 0..1
     juce::StringPairArray textParams;       // id or name -> text in the parameter's own units
-    juce::StringPairArray rawParams;        // id or name -> value as a host may send it: unclamped,
-                                            // "nan", "inf" and "-inf" included
+    juce::Array<CRawParameter> rawParams;   // in order; a key given again (in any case) keeps its place
     juce::Array<int> pairs;                 // 1-based output pairs to write; empty means all
     bool paramsBeforePreroll = false;
     juce::Array<CRenderBusLayout> busLayouts;

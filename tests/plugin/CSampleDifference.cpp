@@ -1,0 +1,13 @@
+#include "CSampleDifference.h"
+
+CSampleDifference CFirstDifference(const CRenderedAudio& a, const CRenderedAudio& b)
+{
+    if (a.samples.getNumChannels() != b.samples.getNumChannels() ||
+        a.samples.getNumSamples() != b.samples.getNumSamples() || a.samples.getNumSamples() == 0)
+        return {0, 0};
+    for (int channel = 0; channel < a.samples.getNumChannels(); ++channel)
+        for (int frame = 0; frame < a.samples.getNumSamples(); ++frame)
+            if (a.samples.getSample(channel, frame) != b.samples.getSample(channel, frame))
+                return {channel, frame};
+    return {};
+}
