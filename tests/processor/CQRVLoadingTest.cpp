@@ -86,18 +86,17 @@ private:
 };
 
 // The host's audio thread, as the framework's client drives it: no processing while suspended.
-// Plays notes on every eighth block and stops them four blocks later. resumed, if given, sees the
-// processor just before each first block after a suspension.
+// Plays notes on every eighth block and stops them four blocks later. beforeBlock, if given, sees
+// the processor just before each block it processes.
 class CHostAudioThread
 {
 public:
-    explicit CHostAudioThread(CQRV& processor, std::function<void(CQRV&)> resumed = {})
+    explicit CHostAudioThread(CQRV& processor, std::function<void(CQRV&)> beforeBlock = {})
         : thread(
-              [this, &processor, resumed = std::move(resumed)]
+              [this, &processor, beforeBlock = std::move(beforeBlock)]
               {
                   juce::AudioBuffer<float> buffer(32, 256);
                   juce::MidiBuffer midi;
-                  bool wasSuspended = false;
                   for (int i = 0; !stop.load(); ++i)
                   {
                       midi.clear();
@@ -107,15 +106,11 @@ public:
                           midi.addEvent(juce::MidiMessage::allNotesOff(1), 0);
                       const juce::ScopedLock lock(processor.getCallbackLock());
                       if (processor.isSuspended())
-                      {
-                          wasSuspended = true;
                           buffer.clear();
-                      }
                       else
                       {
-                          if (wasSuspended && resumed)
-                              resumed(processor);
-                          wasSuspended = false;
+                          if (beforeBlock)
+                              beforeBlock(processor);
                           processor.processBlock(buffer, midi);
                       }
                       ++blocks;
@@ -465,13 +460,20 @@ TEST_F(CQRVLoadingThreads, HostValuesHeldDuringALoadAreInPlaceBeforeAudioResumes
     processor.setInstrumentFolder(folder.root());
     ASSERT_TRUE(waitUntilIdle(processor));
     processor.prepareToPlay(48000.0, 256);
-    // What the first block after each load plays with.
-    std::atomic<float> resumedGain{0.0f}, resumedGroupGain{0.0f};
+    // What the first block that plays the loaded instrument plays with. A suspension can come and
+    // go between two blocks unseen, so the instrument is known by its number of groups.
+    std::atomic<int> awaitedGroups{0};
+    std::atomic<bool> seen{false};
+    std::atomic<float> firstGain{0.0f}, firstGroupGain{0.0f};
     CHostAudioThread audio(processor,
-                           [&](CQRV& resumed)
+                           [&](CQRV& playing)
                            {
-                               resumedGain = resumed.getInstrument().params.gain;
-                               resumedGroupGain = resumed.getInstrument().getGroup(0)->params.gain;
+                               const auto& instrument = playing.getInstrument();
+                               if (seen.load() || instrument.getNumGroups() != awaitedGroups.load())
+                                   return;
+                               firstGain = instrument.params.gain;
+                               firstGroupGain = instrument.getGroup(0)->params.gain;
+                               seen = true;
                            });
     for (int round = 0; round < 10; ++round)
     {
@@ -479,7 +481,10 @@ TEST_F(CQRVLoadingThreads, HostValuesHeldDuringALoadAreInPlaceBeforeAudioResumes
         {
             // The load waits to suspend processing; the values sent meanwhile are held for it.
             const juce::ScopedLock hold(processor.getCallbackLock());
-            processor.setCurrentProgram(1 + round % 2);
+            const int program = 1 + round % 2;
+            seen = false;
+            awaitedGroups = program + 1;
+            processor.setCurrentProgram(program);
             setHostValue(processor, "2", -20.0f - (float)round);
             setHostValue(processor, "0 100", -3.0f - (float)round);
             ASSERT_TRUE(processor.hasPendingJobs());
@@ -488,8 +493,9 @@ TEST_F(CQRVLoadingThreads, HostValuesHeldDuringALoadAreInPlaceBeforeAudioResumes
         ASSERT_TRUE(audio.waitForBlocks(2));
         EXPECT_FLOAT_EQ(processor.getInstrument().params.gain, -20.0f - (float)round);
         EXPECT_FLOAT_EQ(processor.getInstrument().getGroup(0)->params.gain, -3.0f - (float)round);
-        EXPECT_FLOAT_EQ(resumedGain.load(), -20.0f - (float)round) << "the first block after the load";
-        EXPECT_FLOAT_EQ(resumedGroupGain.load(), -3.0f - (float)round) << "the first block after the load";
+        ASSERT_TRUE(seen.load()) << "no block played the loaded instrument";
+        EXPECT_FLOAT_EQ(firstGain.load(), -20.0f - (float)round) << "the first block after the load";
+        EXPECT_FLOAT_EQ(firstGroupGain.load(), -3.0f - (float)round) << "the first block after the load";
     }
 }
 
