@@ -181,12 +181,8 @@ void MInstrument::takeRenderSettings()
     lfo.setShape(p.lfoShape);
     lfo.setRate(p.lfoRate);
     filterOn = p.filterType > WUDFilterTypeNone;
-    MBiquadSection designLeft, designRight;
-    if (WUDDesignMasterFilter(designLeft, designRight, p, getSampleRate()))
-    {
-        filterLeft.setCoefficients(designLeft);
-        filterRight.setCoefficients(designRight);
-    }
+    // A design writes only coefficients, and none when it fails: the sections keep their state.
+    WUDDesignMasterFilter(filterLeft, filterRight, p, getSampleRate());
 }
 
 // ---------------------------------------------------------------------------------------------

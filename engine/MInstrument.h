@@ -199,7 +199,6 @@ public:
     int getLastKey() const { return lastKey; }
     float getSampleRate() const { return sampleRate.load(std::memory_order_relaxed); }
     float getLfoValue() const { return lfo.getOutput() * WUDLoadField(params.lfoDepth); }
-    bool isPitchBendMoving() const { return pitchBendMoving; }
     float getPitchBend() const { return pitchBend.load(std::memory_order_relaxed); }
     float getPitchBendRatio() const { return pitchBendRatio; }
     float getPitchBendTarget() const { return pitchBendTarget.load(std::memory_order_relaxed); }

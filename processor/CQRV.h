@@ -63,8 +63,9 @@ public:
 
     // Loading.
     void loadInstrument(int index, juce::String path, juce::MemoryBlock state, bool restoreState);
-    // Until the last load asked for has ended, however many ran before it.
-    bool isLoadingInstrument() const { return isLoadPending(); }
+    // Until the last load asked for has ended, however many ran before it: requestedPath is on
+    // its way.
+    bool isLoadingInstrument() const { return jobsFinished.load() < lastLoadJob.load(); }
     // True while a load or restore is queued or running: group records may be rebuilt meanwhile.
     bool hasPendingJobs() const { return jobsQueued.load() != jobsFinished.load(); }
     bool didLoadSucceed() const { return loadSucceeded.load(); }
@@ -77,8 +78,6 @@ public:
     // the library (unlike getCurrentProgram, which hosts need to be an index they can show).
     int getLoadedProgram() const { return currentProgram.load(); }
     juce::String getRequestedPath() const { return requestedPath.get(); }
-    // A load job is queued or running: requestedPath is on its way.
-    bool isLoadPending() const { return jobsFinished.load() < lastLoadJob.load(); }
 
     // Engine callbacks.
     bool loadProgress(float fraction, const char* groupName, const char* sampleName) override;

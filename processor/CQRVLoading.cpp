@@ -113,7 +113,7 @@ void CQRV::loadInstrument(int index, juce::String path, juce::MemoryBlock state,
     // Asking again for the requested path does nothing, even after its load failed; but a state
     // lays its settings only over the instrument it names, so it loads a path whose last load
     // failed again.
-    const bool requestedIsThere = isLoadPending() || loadSucceeded.load();
+    const bool requestedIsThere = isLoadingInstrument() || loadSucceeded.load();
     if (path.isEmpty() || (path == requestedPath.get() && (!restore || requestedIsThere)))
     {
         if (restore && state.getSize() > 0)

@@ -18,7 +18,7 @@ public:
     // Writes the parameter's current value into its field and recomputes what depends on it.
     virtual void applyToEngine() = 0;
 
-    // A host value arrived while a job was pending and has not been applied yet.
+    // A host value that has not reached the engine yet.
     std::atomic<bool> held{false};
 
 protected:
@@ -65,8 +65,8 @@ private:
     CQRV* processor;
 };
 
-// A float field of one group's settings record; the field is named by the last number of the
-// identifier ("<group index> <kind>").
+// A float field of one group's settings record, named by its kind, which is also the last number
+// of the identifier ("<group index> <kind>").
 class CQRVGroupParameter : public juce::AudioParameterFloat, public CQRVEngineParameter
 {
 public:

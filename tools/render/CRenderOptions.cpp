@@ -80,9 +80,9 @@ void setRawParameter(juce::Array<CRawParameter>& into, const CRawParameter& raw)
         }
     into.add(raw);
 }
-} // namespace
 
-bool CRenderOptions::parseRawValue(const juce::String& text, float& value)
+// A --param-raw value: a number within a float's range, or nan, inf or -inf.
+bool parseRawValue(const juce::String& text, float& value)
 {
     // strtod reads "nan", "inf" and "-inf" as the C library spells them; the host passes floats.
     const auto trimmed = text.trim();
@@ -96,6 +96,7 @@ bool CRenderOptions::parseRawValue(const juce::String& text, float& value)
     value = static_cast<float>(parsed);
     return true;
 }
+} // namespace
 
 juce::String CRenderOptions::parse(const juce::StringArray& arguments)
 {

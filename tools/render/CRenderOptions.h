@@ -54,8 +54,6 @@ struct CRenderOptions
     juce::Array<CHostStep> steps; // after the pre-roll
 
     static juce::String usage();
-    // A --param-raw value: a number within a float's range, or nan, inf or -inf.
-    static bool parseRawValue(const juce::String& text, float& value);
     // Fills the options from the arguments (without the program name); returns an error text or empty.
     juce::String parse(const juce::StringArray& arguments);
 };

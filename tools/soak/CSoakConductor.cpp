@@ -243,7 +243,6 @@ void CSoakConductor::beginRoundTrip(double now)
     session.quiet.request(true);
     audio.setQuiet(true);
     trip = Trip::quieting;
-    tripStartedAt = now;
     phaseStartedAt = now;
 }
 
@@ -314,7 +313,7 @@ void CSoakConductor::stepRoundTrip(double now)
                                juce::String(phaseStartedAt, 2).toStdString() +
                                " s, saved again): " + difference);
         ++session.figures.roundTrips;
-        CSoakJournal::note(CSoakActor::message, "round trip: the state came back byte for byte");
+        CSoakJournal::note(CSoakActor::message, "round trip: the state came back as it was saved");
         endRoundTrip();
         return;
     }

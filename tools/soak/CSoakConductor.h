@@ -3,7 +3,7 @@
 // programs, sets parameters, re-prepares the plug-in with another sample rate and bus layout
 // (parking the audio thread, as a host stops its audio first), and now and then holds
 // everything still for a round trip: a valid state saved, restored, allowed to load, saved again
-// and compared byte for byte.
+// and compared, all but what a restore leaves at the loaded file's values.
 #pragma once
 
 #include "CSoakAudio.h"
@@ -77,7 +77,6 @@ private:
         loading,
     };
     Trip trip = Trip::none;
-    double tripStartedAt = 0.0;
     double phaseStartedAt = 0.0;
     double lastSaveAt = 0.0;
     double sameSince = 0.0;

@@ -19,10 +19,10 @@ void CSoakEditor::open()
     if (isOpen())
         return;
     CSoakJournal::note(CSoakActor::message, "opening the editor");
-    editor.reset(session.instance.createEditorIfNeeded());
-    if (editor == nullptr)
+    opened.editor.reset(session.instance.createEditorIfNeeded());
+    if (opened.editor == nullptr)
         CSoakJournal::fail("the plug-in gave no editor");
-    window = std::make_unique<CEditorWindow>(*editor);
+    opened.window = std::make_unique<CEditorWindow>(*opened.editor);
 }
 
 void CSoakEditor::close()
@@ -34,17 +34,15 @@ void CSoakEditor::close()
         pointer->pressFirstButton(false);
     phase = Phase::none;
     CSoakJournal::note(CSoakActor::message, "closing the editor");
-    // The window lets go of the editor first; deleting the editor detaches the plug-in's view.
-    window.reset();
-    editor.reset();
+    opened.close();
     ++session.figures.editorCycles;
 }
 
 unsigned long CSoakEditor::hostWindow() const
 {
-    if (window == nullptr)
+    if (opened.window == nullptr)
         return 0;
-    if (auto* peer = window->getPeer())
+    if (auto* peer = opened.window->getPeer())
         return reinterpret_cast<unsigned long>(peer->getNativeHandle());
     return 0;
 }
@@ -60,7 +58,7 @@ void CSoakEditor::startGesture()
         if (pointer == nullptr)
             CSoakJournal::fail("no pointer input for the editor: " + error.toStdString());
     }
-    const auto area = editor->getScreenBounds();
+    const auto area = opened.editor->getScreenBounds();
     if (area.isEmpty())
         return;
     auto anywhere = [&]

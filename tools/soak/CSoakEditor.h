@@ -3,7 +3,7 @@
 // that the message thread runs freely between them. Message thread only.
 #pragma once
 
-#include "CEditorWindow.h"
+#include "CEditorSnapshot.h"
 #include "CPointerInput.h"
 #include "CSoakSession.h"
 
@@ -15,7 +15,7 @@ public:
     CSoakEditor(CSoakSession& session, std::uint64_t seed);
     ~CSoakEditor();
 
-    bool isOpen() const { return window != nullptr; }
+    bool isOpen() const { return opened.window != nullptr; }
     void open();
     void close();
     // The host's window around the editor on the X display; 0 while closed.
@@ -39,8 +39,7 @@ private:
 
     CSoakSession& session;
     std::mt19937_64 random;
-    std::unique_ptr<juce::AudioProcessorEditor> editor;
-    std::unique_ptr<CEditorWindow> window;
+    COpenedEditor opened;
     std::unique_ptr<CPointerInput> pointer;
 
     Phase phase = Phase::none;

@@ -260,11 +260,6 @@ double CSoakJournal::seconds()
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - startTime).count();
 }
 
-std::uint64_t CSoakJournal::seed()
-{
-    return runSeed.load();
-}
-
 void CSoakJournal::mark(CSoakActor actor, const char* what, const char* detail)
 {
     const int index = static_cast<int>(actor);

@@ -21,7 +21,6 @@ namespace CSoakJournal
 // Starts the clock; the seed is printed with every failure.
 void start(std::uint64_t seed);
 double seconds();
-std::uint64_t seed();
 
 // `what` and `detail` must be texts that live for the whole run (literals). A note is also kept
 // among the last steps; a mark (for the steps a thread repeats all the time) only says what the

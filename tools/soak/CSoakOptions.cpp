@@ -59,8 +59,9 @@ juce::String CSoakOptions::parse(const juce::StringArray& arguments)
         }
         else if (argument == "--seed")
         {
-            if (value.isEmpty() || !value.containsOnly("0123456789") || value.length() > 19)
-                return "--seed needs a whole number";
+            // Up to 18 digits: any such number fits the framework's 64-bit reading.
+            if (value.isEmpty() || !value.containsOnly("0123456789") || value.length() > 18)
+                return "--seed needs a whole number of up to 18 digits";
             seed = static_cast<std::uint64_t>(value.getLargeIntValue());
             seedGiven = true;
         }

@@ -4,24 +4,16 @@
 
 #include <algorithm>
 #include <array>
-#include <cstring>
 #include <limits>
 
 namespace
 {
-constexpr std::size_t sizeBytes = 8;
 constexpr std::uint64_t oneGiB = 1ull << 30;
 // The framework's binary XML: a little-endian magic "VC2!", the text's size and the text.
 constexpr std::uint32_t xmlMagic = 0x21324356;
 // The plug-in's block: the instrument record comes first in the rest, then two int32 fields.
 constexpr std::size_t instrumentRecordBytes = sizeof(MInstrumentParams);
 constexpr std::size_t fieldBytes = 4;
-
-void writeUint64(CSoakBytes& bytes, std::size_t at, std::uint64_t value)
-{
-    for (std::size_t i = 0; i < sizeBytes; ++i)
-        bytes[at + i] = static_cast<std::uint8_t>(value >> (8 * i));
-}
 
 void appendUint32(CSoakBytes& bytes, std::uint32_t value)
 {
@@ -201,7 +193,7 @@ CSoakBytes CSoakDamageState(const CSoakBytes& component, CSoakDamage damage, con
             const std::uint64_t size = damage == CSoakDamage::envelopeSizeHuge    ? oneGiB
                                        : damage == CSoakDamage::envelopeSizeMinus ? ~0ull
                                                                                   : bytes.size() + 1;
-            writeUint64(bytes, TestStateEnvelopeSizeOffset(bytes), size);
+            bytes = TestJoinStateEnvelope(envelope, size);
         }
         break;
     case CSoakDamage::pathNotUtf8:

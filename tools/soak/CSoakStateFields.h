@@ -6,9 +6,9 @@
 
 #include <string>
 
-// Empty when the two component states are the same byte for byte; otherwise where they first
-// differ, named by record and field, with both values ("instrument record: gain (offset 48):
-// saved -6, restored 0").
+// Empty when the two component states are the same, but for what a restore leaves at the loaded
+// file's values; otherwise where they first differ, named by record and field, with both values ("instrument
+// record: gain (offset 48): saved -6, restored 0").
 std::string CSoakDescribeDifference(const CSoakBytes& saved, const CSoakBytes& restored);
 
 // Empty when every floating-point setting in the state's records is finite; otherwise the first
