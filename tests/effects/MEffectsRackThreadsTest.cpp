@@ -49,8 +49,12 @@ TEST(MEffectsRackThreads, StagesAlwaysHoldOneWholeRecord)
 {
     auto rack = std::make_unique<MEffectsRack>();
     constexpr int variants = 6;
-    // One record in force before the writers start, so the first sample never sees the defaults.
+    // One record in force before the writers start, so the first sample never sees the defaults:
+    // published is not yet taken, and a take finds nothing while the newest is still being written.
     rack->applySettings(variant(0));
+    float firstLeft = 0.0f, firstRight = 0.0f;
+    rack->processSample(firstLeft, firstRight);
+    ASSERT_EQ(rack->getDelay().getLengthLeft(), 375);
     Writers writers;
     for (int w = 0; w < 2; ++w)
     {
