@@ -12,8 +12,10 @@
 #include "WUDDelegate.h"
 
 #include <atomic>
+#include <functional>
 #include <juce_audio_processors/juce_audio_processors.h>
 #include <memory>
+#include <mutex>
 
 class CPendingAnswer;
 class CQRVEngineParameter;
@@ -63,6 +65,21 @@ public:
 
     // Loading.
     void loadInstrument(int index, juce::String path, juce::MemoryBlock state, bool restoreState);
+    // The steps of a request and of its job, each seen on the thread that takes it, so that tests
+    // can order them: a request waiting for another to be queued, its job numbered, the queued
+    // jobs dropped for a load, its job started on the pool thread.
+    enum class LoadStep
+    {
+        waitingForRequest,
+        numbered,
+        dropped,
+        jobStarted
+    };
+    // Set before the first request, for tests only.
+    void setLoadStepObserver(std::function<void(LoadStep, juce::uint64 job)> observer)
+    {
+        loadStepObserver = std::move(observer);
+    }
     // Until the last load asked for has ended, however many ran before it: requestedPath is on
     // its way.
     bool isLoadingInstrument() const { return jobsFinished.load() < lastLoadJob.load(); }
@@ -107,8 +124,17 @@ private:
     static BusesProperties makeBuses();
     void addParameters();
     CEditorHooks* getEditorHooks();
+    // Queues the job of a request; true when it is a load (the caller shows the overlay).
+    bool queueRequest(int index, const juce::String& path, juce::MemoryBlock state, bool restore);
+    void noteLoadStep(LoadStep step, juce::uint64 job);
     void loadInstrumentJob(const juce::String& path, int index, const juce::MemoryBlock& state,
                            juce::uint64 job);
+    static bool canOpen(const juce::String& path);
+    // The one library entry whose file name is path's, ignoring case, and its index; empty when
+    // there is none or more than one.
+    juce::String findInLibraryByFileName(const juce::String& path, int& index) const;
+    // A state whose instrument failed to load, saved as it came until another request.
+    void keepUnloadedState(juce::uint64 job, const juce::String& path, const juce::MemoryBlock& rest);
     void restoreState(const juce::MemoryBlock& rest);
     juce::uint64 noteJobQueued(const juce::String& path, const juce::MemoryBlock& rest);
     // A job changes the instrument from startRebuild, which suspends audio processing, to
@@ -172,6 +198,11 @@ private:
     std::atomic<int> hostValuesApplying{0};
     // The newest queued load: while it has not finished, requestedPath is on its way.
     std::atomic<juce::uint64> lastLoadJob{0};
+    // Held from a request's decision until its job is queued (queueRequest).
+    std::mutex requestSteps;
+    std::function<void(LoadStep, juce::uint64)> loadStepObserver;
+    // The block of a restore whose instrument did not load (requestLock); empty otherwise.
+    juce::MemoryBlock keptState;
 
     // Every host parameter, for the held values; complete once parametersBuilt is set (the first
     // load may end while the constructor still builds the tree).

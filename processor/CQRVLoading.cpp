@@ -4,6 +4,8 @@
 
 #include "CPendingAnswer.h"
 #include "CQRVPaths.h"
+#include "CQRVStateBlock.h"
+#include "WUDFiles.h"
 
 #include <thread>
 
@@ -45,6 +47,8 @@ juce::uint64 CQRV::noteJobQueued(const juce::String& path, const juce::MemoryBlo
     pendingRest.replaceAll(rest.getData(), rest.getSize());
     // Host values sent before this job are older than the settings it brings.
     dropHeldHostValues();
+    // Another choice of instrument, or the same state again, which its own job keeps if need be.
+    keptState.reset();
     return ++jobsQueued;
 }
 
@@ -109,37 +113,11 @@ void CQRV::loadInstrument(int index, juce::String path, juce::MemoryBlock state,
         else
             path = instrumentPaths[index];
     }
-
-    // Asking again for the requested path does nothing, even after its load failed; but a state
-    // lays its settings only over the instrument it names, so it loads a path whose last load
-    // failed again.
-    const bool requestedIsThere = isLoadingInstrument() || loadSucceeded.load();
-    if (path.isEmpty() || (path == requestedPath.get() && (!restore || requestedIsThere)))
-    {
-        if (restore && state.getSize() > 0)
-        {
-            const auto job = noteJobQueued(path, state);
-            loadPool.addJob(new CQRVJob("restore state",
-                                        [this, job, rest = std::move(state)]
-                                        {
-                                            waitForMessageThread();
-                                            // The group records and their zones are rewritten.
-                                            startRebuild();
-                                            restoreState(rest);
-                                            finishRebuild(job);
-                                            noteJobFinished(job);
-                                        }),
-                            true);
-        }
+    if (!queueRequest(index, path, std::move(state), restore))
         return;
-    }
 
     std::string unused;
     const auto colour = juce::Colour(MInstrument::peekFile(path.toStdString(), unused, true));
-    requestedPath.exchange(path);
-    const auto job = noteJobQueued(path, state);
-    lastLoadJob = job;
-
     // A host may restore state or choose a program on another thread; the editor is reached on
     // the message thread only.
     if (!juce::MessageManager::existsAndIsCurrentThread())
@@ -149,17 +127,69 @@ void CQRV::loadInstrument(int index, juce::String path, juce::MemoryBlock state,
         hooks->setLoadingColour(colour);
         hooks->showLoadingOverlay(overlayDelayMs);
     }
+}
 
+bool CQRV::queueRequest(int index, const juce::String& path, juce::MemoryBlock state, bool restore)
+{
+    // Deciding, numbering the job, dropping the queued ones and queueing it is one step: two
+    // requests at once (a program change on the message thread, a state from the host's thread)
+    // then queue their jobs in the order they are numbered, and a later one never drops an
+    // earlier one's job after it was queued.
+    std::unique_lock<std::mutex> step(requestSteps, std::try_to_lock);
+    if (!step.owns_lock())
+    {
+        noteLoadStep(LoadStep::waitingForRequest, 0);
+        step.lock();
+    }
+
+    // Asking again for the requested path does nothing, even after its load failed; but a state
+    // lays its settings only over the instrument it names, so it loads a path whose last load
+    // failed again.
+    const bool requestedIsThere = isLoadingInstrument() || loadSucceeded.load();
+    if (path.isEmpty() || (path == requestedPath.get() && (!restore || requestedIsThere)))
+    {
+        if (!restore || state.getSize() == 0)
+            return false;
+        const auto job = noteJobQueued(path, state);
+        noteLoadStep(LoadStep::numbered, job);
+        loadPool.addJob(new CQRVJob("restore state",
+                                    [this, job, rest = std::move(state)]
+                                    {
+                                        noteLoadStep(LoadStep::jobStarted, job);
+                                        waitForMessageThread();
+                                        // The group records and their zones are rewritten.
+                                        startRebuild();
+                                        restoreState(rest);
+                                        finishRebuild(job);
+                                        noteJobFinished(job);
+                                    }),
+                        true);
+        return false;
+    }
+
+    requestedPath.exchange(path);
+    const auto job = noteJobQueued(path, state);
+    lastLoadJob = job;
+    noteLoadStep(LoadStep::numbered, job);
     // Queued jobs give way to this one; a running one is not waited for: it may itself be waiting
     // for the message thread, which is often this one. The new job runs after it.
     loadPool.removeAllJobs(false, 0);
+    noteLoadStep(LoadStep::dropped, job);
     loadPool.addJob(new CQRVJob("load instrument",
                                 [this, job, path, index, state = std::move(state)]
                                 {
+                                    noteLoadStep(LoadStep::jobStarted, job);
                                     waitForMessageThread();
                                     loadInstrumentJob(path, index, state, job);
                                 }),
                     true);
+    return true;
+}
+
+void CQRV::noteLoadStep(LoadStep step, juce::uint64 job)
+{
+    if (loadStepObserver)
+        loadStepObserver(step, job);
 }
 
 void CQRV::loadInstrumentJob(const juce::String& path, int index, const juce::MemoryBlock& state,
@@ -168,13 +198,19 @@ void CQRV::loadInstrumentJob(const juce::String& path, int index, const juce::Me
     juce::MessageManager::callAsync([] { juce::MouseCursor::showWaitCursor(); });
     startRebuild();
 
-    const bool succeeded = instrument.loadFile(path.toStdString());
+    // A project opened where its instrument is not (moved, another machine, another system)
+    // finds it in the library by its file name.
+    const bool restoring = state.getSize() > 0;
+    juce::String source = path;
+    if (restoring && !canOpen(path))
+        source = findInLibraryByFileName(path, index);
+    const bool succeeded = source.isNotEmpty() && instrument.loadFile(source.toStdString());
     // The host may have changed the rate while the load was queued or ran; zones derive their
     // values from it.
     instrument.setSampleRate(static_cast<float>(hostSampleRate.load()));
     if (succeeded)
     {
-        loadedPath.exchange(path);
+        loadedPath.exchange(source);
         currentProgram = index;
         // The controller resets the load queued act now, before the saved settings are laid
         // over the new instrument: at the next block they would undo what the state restores.
@@ -185,6 +221,9 @@ void CQRV::loadInstrumentJob(const juce::String& path, int index, const juce::Me
     {
         failedPath.exchange(path);
         failureShown = false;
+        // The user's settings stay in the project until another instrument is chosen.
+        if (restoring)
+            keepUnloadedState(job, path, state);
     }
     loadSucceeded = succeeded;
     // Before the first block after the load: whatever the host set meanwhile.
@@ -211,6 +250,45 @@ void CQRV::loadInstrumentJob(const juce::String& path, int index, const juce::Me
         }
     }
     noteJobFinished(job);
+}
+
+bool CQRV::canOpen(const juce::String& path)
+{
+    std::FILE* file = WUDOpenFile(path.toStdString());
+    if (file == nullptr)
+        return false;
+    std::fclose(file);
+    return true;
+}
+
+juce::String CQRV::findInLibraryByFileName(const juce::String& path, int& index) const
+{
+    const juce::String name = CQRVFileNameOf(path);
+    int found = -1;
+    const juce::ScopedLock lock(libraryLock);
+    for (int i = 0; i < instrumentPaths.size(); ++i)
+        if (CQRVFileNameOf(instrumentPaths[i]).equalsIgnoreCase(name))
+        {
+            // Two of that name: neither is known to be the one the project meant.
+            if (found >= 0)
+                return {};
+            found = i;
+        }
+    if (found < 0)
+        return {};
+    index = found;
+    return instrumentPaths[found];
+}
+
+void CQRV::keepUnloadedState(juce::uint64 job, const juce::String& path, const juce::MemoryBlock& rest)
+{
+    std::lock_guard<std::mutex> lock(requestLock);
+    // A later request has chosen another instrument already.
+    if (job != jobsQueued)
+        return;
+    keptState.reset();
+    CQRVAppendStatePath(keptState, path);
+    keptState.append(rest.getData(), rest.getSize());
 }
 
 void CQRV::instrumentLoaded(const juce::String& path)

@@ -17,6 +17,12 @@ void CQRV::getStateInformation(juce::MemoryBlock& destination)
         destination.append(pendingRest.getData(), pendingRest.getSize());
         return;
     }
+    // A restore whose instrument could not be loaded: the project keeps what it saved.
+    if (!keptState.isEmpty())
+    {
+        destination.append(keptState.getData(), keptState.getSize());
+        return;
+    }
 
     const juce::String path = loadedPath.get();
     CQRVAppendStatePath(destination, path.isEmpty() ? path : juce::File(path).getFullPathName());

@@ -21,6 +21,15 @@ void takeSwitch(int32_t saved, int32_t& loaded)
     takeChoice(saved, loaded, 0, 1);
 }
 
+bool isAbsoluteOnAnySystem(const juce::String& path)
+{
+    if (path.startsWithChar('/') || path.startsWithChar('\\'))
+        return true;
+    const auto first = path[0];
+    const bool driveLetter = (first >= 'A' && first <= 'Z') || (first >= 'a' && first <= 'z');
+    return driveLetter && path.length() >= 3 && path[1] == ':' && (path[2] == '\\' || path[2] == '/');
+}
+
 void takeFloat(float saved, float& loaded)
 {
     if (std::isfinite(saved))
@@ -45,10 +54,10 @@ bool CQRVSplitState(const void* data, int sizeInBytes, juce::String& path, juce:
         !WUDIsWellFormedUtf8(reinterpret_cast<const unsigned char*>(bytes), static_cast<size_t>(end - bytes)))
         return false;
     path = juce::String::fromUTF8(bytes, static_cast<int>(end - bytes));
-    // A state saved on another system may use the other separator: "/plugins/x.wud" is as
-    // absolute on Windows (on the current drive) as a path that starts with "\".
-    if (!juce::File::isAbsolutePath(path) &&
-        !juce::File::isAbsolutePath(path.replaceCharacter('/', juce::File::getSeparatorChar())))
+    // A state saved on another system names its path in that system's form ("C:\Lib\x.wud",
+    // "\\server\lib\x.wud" or "/lib/x.wud"): such a path does not open here, and the restore
+    // looks for its instrument by file name instead, keeping the settings.
+    if (!juce::File::isAbsolutePath(path) && !isAbsoluteOnAnySystem(path))
         return false;
     rest.replaceAll(end + 1, static_cast<size_t>(sizeInBytes - (end + 1 - bytes)));
     return true;

@@ -18,7 +18,7 @@ void CQRVAppendStatePath(juce::MemoryBlock& destination, const juce::String& pat
 
 // Splits a block into its path and the rest. False, and nothing to do, when the block is empty,
 // has no zero byte, names no path, names a path that is not well-formed UTF-8, or names a
-// relative path.
+// path that is relative on Linux and on Windows alike ("C:\Lib\x.wud" is absolute everywhere).
 bool CQRVSplitState(const void* data, int sizeInBytes, juce::String& path, juce::MemoryBlock& rest);
 
 struct CQRVSavedState

@@ -253,20 +253,30 @@ TEST_F(EditorFixture, ARefreshAskedForWhileAJobIsPendingComesWhenItEnds)
 TEST_F(EditorFixture, AProgramChangeWithTheEditorOpenNeverWaitsForTheLoadThatRuns)
 {
     openEditor();
+    juce::WaitableEvent started;
+    processor->setLoadStepObserver(
+        [&](CQRV::LoadStep step, juce::uint64)
+        {
+            if (step == CQRV::LoadStep::jobStarted)
+                started.signal();
+        });
     double elapsedMs = 0.0;
+    bool jobStarted = false;
     onMessageThread(
         [&]
         {
-            // The load's job waits for this thread before it starts; meanwhile the host asks again.
+            // The load's job, once started, waits for this thread; meanwhile the host asks again.
             processor->setCurrentProgram(1);
-            juce::Thread::sleep(100);
+            jobStarted = started.wait(60000);
             const double start = juce::Time::getMillisecondCounterHiRes();
             processor->setCurrentProgram(0);
             elapsedMs = juce::Time::getMillisecondCounterHiRes() - start;
         });
+    ASSERT_TRUE(jobStarted);
     // Waiting for that job would last until it gave up, a second later.
     EXPECT_LT(elapsedMs, 500.0);
     ASSERT_TRUE(waitUntilIdle());
+    processor->setLoadStepObserver({});
     EXPECT_EQ(processor->getLoadedPath(), juce::String(folder.path("Alpha.wud")));
     closeEditor();
 }

@@ -1,6 +1,7 @@
 // Loads, restores and destruction in one process, with a message thread of the test's own.
 #include "CMessageThread.h"
 #include "CQRV.h"
+#include "CQRVStateBlock.h"
 #include "CQRVTestInstruments.h"
 #include "CQRVTestParameters.h"
 #include "MGroup.h"
@@ -146,6 +147,28 @@ private:
     std::atomic<int> blocks{0};
     std::thread thread;
 };
+
+// The same state naming another path for its instrument.
+juce::MemoryBlock withStatePath(const juce::MemoryBlock& state, const juce::String& path)
+{
+    juce::String saved;
+    juce::MemoryBlock rest;
+    EXPECT_TRUE(CQRVSplitState(state.getData(), (int)state.getSize(), saved, rest));
+    juce::MemoryBlock renamed;
+    CQRVAppendStatePath(renamed, path);
+    renamed.append(rest.getData(), rest.getSize());
+    return renamed;
+}
+
+juce::String statePath(CQRV& processor)
+{
+    juce::MemoryBlock state;
+    processor.getStateInformation(state);
+    juce::String path;
+    juce::MemoryBlock rest;
+    EXPECT_TRUE(CQRVSplitState(state.getData(), (int)state.getSize(), path, rest));
+    return path;
+}
 
 void setHostValue(CQRV& processor, const juce::String& id, float value)
 {
@@ -343,6 +366,13 @@ TEST_F(CQRVLoading, ALoadQueuedBehindARunningOneIsUnderWayUntilItEnds)
     CQRV& processor = *processorHandle;
     processor.setInstrumentFolder(folder.root());
     ASSERT_TRUE(waitUntilIdle(processor));
+    juce::WaitableEvent started;
+    processor.setLoadStepObserver(
+        [&](CQRV::LoadStep step, juce::uint64)
+        {
+            if (step == CQRV::LoadStep::jobStarted)
+                started.signal();
+        });
     {
         // The second load's prompts for its missing samples wait for the message thread.
         CMessageThreadHold hold;
@@ -351,7 +381,7 @@ TEST_F(CQRVLoading, ALoadQueuedBehindARunningOneIsUnderWayUntilItEnds)
             // a load still queued would give way to the second.
             const juce::ScopedLock lock(processor.getCallbackLock());
             processor.loadInstrument(-1, paths[1], {}, false);
-            juce::Thread::sleep(200);
+            ASSERT_TRUE(started.wait(60000)) << "the first load never started";
             processor.loadInstrument(-1, prompting, {}, false);
         }
         const auto end = juce::Time::getMillisecondCounter() + 60000;
@@ -362,6 +392,7 @@ TEST_F(CQRVLoading, ALoadQueuedBehindARunningOneIsUnderWayUntilItEnds)
         EXPECT_TRUE(processor.isLoadingInstrument()) << "an open editor would show no loading overlay";
     }
     ASSERT_TRUE(waitUntilIdle(processor));
+    processor.setLoadStepObserver({});
     EXPECT_FALSE(processor.isLoadingInstrument());
     EXPECT_EQ(processor.getLoadedPath(), juce::String(prompting));
 }
@@ -391,8 +422,130 @@ TEST_F(CQRVLoading, SettingsRestoredOverALoadOutlastTheControllerResetsOfThatLoa
     EXPECT_TRUE(saved == state) << "the state comes back as it was saved";
 }
 
+TEST_F(CQRVLoading, AStateWhoseInstrumentIsNotWhereItWasSavedFindsItInTheLibraryByName)
+{
+    const auto state = savedState(paths[1], [](MInstrument& instrument) { instrument.params.gain = -7.5f; });
+    // Moved elsewhere, or saved on Windows: the library holds one file of that name.
+    for (const juce::String moved : {"/moved/away/I1.wud", "C:\\Users\\Someone\\Corvala\\i1.WUD"})
+    {
+        auto handle = makeProcessor();
+        CQRV& processor = *handle;
+        processor.setInstrumentFolder(folder.root());
+        ASSERT_TRUE(waitUntilIdle(processor));
+        const auto block = withStatePath(state, moved);
+        processor.setStateInformation(block.getData(), (int)block.getSize());
+        ASSERT_TRUE(waitUntilIdle(processor));
+        EXPECT_TRUE(processor.didLoadSucceed()) << moved;
+        EXPECT_EQ(processor.getLoadedPath(), juce::String(paths[1])) << moved;
+        EXPECT_EQ(processor.getCurrentProgram(), 1) << moved;
+        EXPECT_FLOAT_EQ(processor.getInstrument().params.gain, -7.5f) << "the saved settings, from " << moved;
+        juce::MemoryBlock saved;
+        processor.getStateInformation(saved);
+        EXPECT_TRUE(saved == state) << "the state names the instrument found, with its settings";
+    }
+}
+
+TEST_F(CQRVLoading, AStateWhoseInstrumentIsNowhereIsKeptAsItCameUntilAnotherIsChosen)
+{
+    const auto state = savedState(paths[1], [](MInstrument& instrument) { instrument.params.gain = -7.5f; });
+    // Two files of the name it saved are as good as none: neither is known to be the one.
+    const auto twin = folder.path("Twin/I1.wud");
+    ASSERT_TRUE(juce::File(twin).getParentDirectory().createDirectory());
+    ASSERT_TRUE(juce::File(paths[1]).copyFileTo(juce::File(twin)));
+    for (const juce::String missing : {"/moved/away/Nowhere.wud", "/moved/away/I1.wud"})
+    {
+        auto handle = makeProcessor();
+        CQRV& processor = *handle;
+        processor.setInstrumentFolder(folder.root());
+        ASSERT_TRUE(waitUntilIdle(processor));
+        const auto loaded = processor.getLoadedPath();
+        const auto block = withStatePath(state, missing);
+        processor.setStateInformation(block.getData(), (int)block.getSize());
+        ASSERT_TRUE(waitUntilIdle(processor));
+        EXPECT_FALSE(processor.didLoadSucceed()) << missing;
+        EXPECT_EQ(processor.getFailedPath(), missing) << "said as a failed load says it";
+        EXPECT_EQ(processor.getLoadedPath(), loaded) << "what played plays on";
+        juce::MemoryBlock saved;
+        processor.getStateInformation(saved);
+        EXPECT_TRUE(saved == block) << "the project's block comes back unchanged, from " << missing;
+
+        processor.setCurrentProgram(2);
+        ASSERT_TRUE(waitUntilIdle(processor));
+        EXPECT_EQ(statePath(processor), juce::String(paths[2])) << "the instrument chosen afterwards";
+    }
+}
+
 // Threaded: ThreadSanitizer runs these.
 using CQRVLoadingThreads = CQRVLoading;
+
+// A program change on one thread and a state from the host's own thread at the same moment. The
+// step observer stops the program change at one of its steps and lets the state's request in
+// there: it must wait for the program change to be queued, and be queued after it. Meanwhile the
+// pool thread is kept busy, so that neither job starts before both requests are through.
+class CQRVRequestRacesThreads : public CQRVLoading, public ::testing::WithParamInterface<CQRV::LoadStep>
+{
+};
+
+TEST_P(CQRVRequestRacesThreads, AStateAskedForDuringAProgramChangeIsQueuedAfterIt)
+{
+    const auto state = savedState(paths[2], [](MInstrument& instrument) { instrument.params.gain = -9.0f; });
+    auto handle = makeProcessor();
+    CQRV& processor = *handle;
+    processor.setInstrumentFolder(folder.root());
+    ASSERT_TRUE(waitUntilIdle(processor));
+    juce::MemoryBlock loaded;
+    processor.getStateInformation(loaded);
+
+    const auto first = std::this_thread::get_id();
+    std::atomic<bool> holdingPool{true}, racing{false};
+    juce::WaitableEvent poolHeld, poolReleased, secondWaitsOrReturned;
+    std::thread second;
+    processor.setLoadStepObserver(
+        [&](CQRV::LoadStep step, juce::uint64)
+        {
+            const bool onFirst = std::this_thread::get_id() == first;
+            if (step == CQRV::LoadStep::jobStarted && holdingPool.exchange(false))
+            {
+                poolHeld.signal();
+                EXPECT_TRUE(poolReleased.wait(60000));
+            }
+            if (step == CQRV::LoadStep::waitingForRequest && !onFirst)
+                secondWaitsOrReturned.signal();
+            if (step != GetParam() || !onFirst || !racing.exchange(false))
+                return;
+            second = std::thread(
+                [&]
+                {
+                    processor.setStateInformation(state.getData(), (int)state.getSize());
+                    secondWaitsOrReturned.signal();
+                });
+            EXPECT_TRUE(secondWaitsOrReturned.wait(60000));
+        });
+    // The loaded instrument restored again: a job that holds the pool thread until released.
+    processor.setStateInformation(loaded.getData(), (int)loaded.getSize());
+    ASSERT_TRUE(poolHeld.wait(60000));
+    racing = true;
+    processor.setCurrentProgram(1);
+    poolReleased.signal();
+    ASSERT_FALSE(racing.load()) << "the program change never reached the step";
+    second.join();
+
+    ASSERT_TRUE(waitUntilIdle(processor, 20000)) << "a job that never ends holds every host value";
+    // A last request runs after every job queued before it.
+    processor.setStateInformation(state.getData(), (int)state.getSize());
+    ASSERT_TRUE(waitUntilIdle(processor, 20000));
+    EXPECT_EQ(processor.getLoadedPath(), juce::String(paths[2])) << "the state came last";
+    EXPECT_EQ(processor.getInstrument().getNumGroups(), 3);
+    EXPECT_EQ(statePath(processor), processor.getLoadedPath()) << "the state names what plays";
+    setHostValue(processor, "2", -4.0f);
+    EXPECT_FLOAT_EQ(processor.getInstrument().params.gain, -4.0f) << "a host value after both takes effect";
+    processor.setLoadStepObserver({});
+}
+
+INSTANTIATE_TEST_SUITE_P(Steps, CQRVRequestRacesThreads,
+                         ::testing::Values(CQRV::LoadStep::numbered, CQRV::LoadStep::dropped),
+                         [](const auto& info)
+                         { return info.param == CQRV::LoadStep::numbered ? "Numbered" : "Dropped"; });
 
 TEST_F(CQRVLoadingThreads, DestructionWhileALoadRunsNeitherCrashesNorHangs)
 {
@@ -506,12 +659,12 @@ TEST_F(CQRVLoadingThreads, HostValuesNeverReachGroupsThatALoadRebuilds)
     processor.setInstrumentFolder(folder.root());
     ASSERT_TRUE(waitUntilIdle(processor));
     std::atomic<bool> stop{false};
+    auto* gain = findParameter(processor, "1 100");
+    auto* pan = findParameter(processor, "0 106");
     // As a host that is stopped applies its values on its own thread while loads come and go.
     std::thread host(
         [&]
         {
-            auto* gain = findParameter(processor, "1 100");
-            auto* pan = findParameter(processor, "0 106");
             for (int i = 0; !stop.load(); ++i)
             {
                 gain->setValueNotifyingHost((float)(i % 100) / 100.0f);
@@ -520,9 +673,14 @@ TEST_F(CQRVLoadingThreads, HostValuesNeverReachGroupsThatALoadRebuilds)
         });
     for (int round = 0; round < 60; ++round)
     {
-        processor.setCurrentProgram(round % 3);
+        processor.setCurrentProgram(1 + round % 2);
         ASSERT_TRUE(waitUntilIdle(processor));
     }
     stop = true;
     host.join();
+    // The host's last values, sent after the last load, are what the groups hold.
+    const auto& instrument = processor.getInstrument();
+    ASSERT_EQ(instrument.getNumGroups(), 3);
+    EXPECT_FLOAT_EQ(instrument.getGroup(1)->params.gain, gain->convertFrom0to1(gain->getValue()));
+    EXPECT_FLOAT_EQ(instrument.getGroup(0)->params.pan, pan->convertFrom0to1(pan->getValue()));
 }

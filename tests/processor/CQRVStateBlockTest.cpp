@@ -57,6 +57,28 @@ TEST(CQRVStateBlock, RefusesBlocksWithoutAnAbsolutePathInside)
     EXPECT_EQ(rest.toString(), "abc");
 }
 
+TEST(CQRVStateBlock, PathsAbsoluteOnEitherSystemAreTakenAsSaved)
+{
+    // A project saved on Windows, opened here: its path does not open, but names its instrument.
+    for (const std::string taken :
+         {"C:\\Lib\\p.wud", "c:/Lib/p.wud", "\\\\server\\lib\\p.wud", "\\Lib\\p.wud"})
+    {
+        const std::string block = taken + std::string(1, '\0') + "abc";
+        juce::String path;
+        juce::MemoryBlock rest;
+        ASSERT_TRUE(CQRVSplitState(block.data(), (int)block.size(), path, rest)) << taken;
+        EXPECT_EQ(path, juce::String(taken));
+        EXPECT_EQ(rest.toString(), "abc");
+    }
+    for (const std::string refused : {"C:p.wud", "C:", "1:\\p.wud", "Lib\\p.wud"})
+    {
+        const std::string block = refused + std::string(1, '\0') + "abc";
+        juce::String path;
+        juce::MemoryBlock rest;
+        EXPECT_FALSE(CQRVSplitState(block.data(), (int)block.size(), path, rest)) << refused;
+    }
+}
+
 TEST(CQRVStateBlock, RefusesPathsThatAreNotWellFormedUtf8)
 {
     // Each is a path followed by its zero byte and a rest.
