@@ -82,3 +82,25 @@ TEST_F(PluginHostValues, AProgramValueFarOutOfRangePicksTheLastProgram)
     EXPECT_NEAR(audio("far").frequency(0, 0.1, 0.4), frequencyB, 2.0)
         << "instrument B, the last program, at key 69";
 }
+
+TEST_F(PluginHostValues, TheTextOfAValueThatIsNoNumberIsTheTextOfTheValueInForce)
+{
+    // A host that keeps the value it sent asks the plug-in for its text.
+    for (const auto& parameter : {CHostParameterId("2"), CHostParameterId("200"), juce::String("Program"),
+                                  juce::String("MIDI CC 0|7")})
+    {
+        SCOPED_TRACE(parameter);
+        const auto result = render("text", {"--param-text", "Gain=-6", "--param-raw", parameter + "=nan"});
+        juce::String found;
+        for (const auto& candidate : juce::StringArray::fromLines(result.output))
+            if (candidate.startsWith("raw " + parameter + " = "))
+                found = candidate;
+        ASSERT_TRUE(found.isNotEmpty()) << result.output;
+        const auto text =
+            found.fromFirstOccurrenceOf("text \"", false, false).upToFirstOccurrenceOf("\"", false, false);
+        const auto before =
+            found.fromFirstOccurrenceOf("before \"", false, false).upToFirstOccurrenceOf("\"", false, false);
+        // Such a value changes nothing, so its text is that of the value in force before it.
+        EXPECT_EQ(text, before) << found;
+    }
+}

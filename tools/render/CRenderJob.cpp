@@ -82,7 +82,11 @@ juce::String applyParameters(juce::AudioPluginInstance& instance, const CRenderO
         auto* parameter = findParameter(instance, raw.key);
         if (parameter == nullptr)
             return "no parameter " + raw.key;
+        // What a host that keeps the value it sent shows for it, beside the text before it.
+        const auto before = parameter->getCurrentValueAsText();
         parameter->setValueNotifyingHost(raw.value);
+        std::cout << "raw " << raw.key << " = " << raw.value << ": text \""
+                  << parameter->getText(raw.value, 128) << "\", before \"" << before << "\"" << std::endl;
     }
     return {};
 }
