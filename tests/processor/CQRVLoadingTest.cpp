@@ -681,6 +681,7 @@ TEST_F(CQRVLoadingThreads, HostValuesNeverReachGroupsThatALoadRebuilds)
     // The host's last values, sent after the last load, are what the groups hold.
     const auto& instrument = processor.getInstrument();
     ASSERT_EQ(instrument.getNumGroups(), 3);
-    EXPECT_FLOAT_EQ(instrument.getGroup(1)->params.gain, gain->convertFrom0to1(gain->getValue()));
-    EXPECT_FLOAT_EQ(instrument.getGroup(0)->params.pan, pan->convertFrom0to1(pan->getValue()));
+    EXPECT_FLOAT_EQ(WUDLoadField(instrument.getGroup(1)->params.gain),
+                    gain->convertFrom0to1(gain->getValue()));
+    EXPECT_FLOAT_EQ(WUDLoadField(instrument.getGroup(0)->params.pan), pan->convertFrom0to1(pan->getValue()));
 }
