@@ -74,7 +74,7 @@ MEffectsRack::Settings MEffectsRack::settingsFor(const MInstrumentParams& p) con
 
 void MEffectsRack::applySettings(const MInstrumentParams& params)
 {
-    mailbox.publish(settingsFor(params));
+    apply(settingsFor(params));
 }
 
 void MEffectsRack::setTempo(float newBpm, int newBeatUnit)
@@ -83,7 +83,6 @@ void MEffectsRack::setTempo(float newBpm, int newBeatUnit)
     beatUnit.store(newBeatUnit, std::memory_order_relaxed);
 }
 
-// Audio thread (or setSampleRate, which never runs beside it).
 void MEffectsRack::apply(const Settings& s)
 {
     applied = s;
@@ -141,18 +140,11 @@ void MEffectsRack::setSampleRate(double rate)
     delay.resetMix(static_cast<int>(std::floor(rate * smootherSeconds)));
     delay.designFilters(rate);
     // Lengths, sweeps and the drive network follow the new rate at once.
-    Settings pending;
-    apply(mailbox.take(pending) ? pending : applied);
+    apply(applied);
 }
 
 void MEffectsRack::processSample(float& left, float& right)
 {
-    if (mailbox.hasNews()) [[unlikely]]
-    {
-        Settings pending;
-        if (mailbox.take(pending))
-            apply(pending);
-    }
     // One NaN would otherwise live in the delay line and the reverb for good.
     if (!std::isfinite(left))
         left = 0.0f;

@@ -2,13 +2,11 @@
 // tempo-synchronised), chorus and reverb, each behind its own switch, run one sample at a time
 // after the master filter, in that fixed order.
 //
-// Threads: applySettings runs on the audio, message and loading threads, possibly at once, while
-// the audio thread processes. It only turns the settings record into a snapshot of the stages'
-// values and publishes it through a lock-free mailbox; the audio thread takes the newest snapshot
-// at its next sample and applies it, each stage's values before its switch. So the stages, their
-// smoothers and the switches belong to the audio thread alone: no torn state, no lock, and nothing
-// allocated in applySettings or processSample. setSampleRate runs while no sample is processed
-// (prepareToPlay) and may allocate.
+// Threads: the rack is one thread's, the audio thread's: applySettings and processSample run
+// there, so the stages, their smoothers and the switches are never torn and nothing is locked or
+// allocated. Settings changed on other threads reach it through MInstrument, which derives them on
+// the audio thread from the record as it is at a block's start. setSampleRate runs while no sample
+// is processed (prepareToPlay) and may allocate; settingsFor and the tempo may be read anywhere.
 #pragma once
 
 #include "MChorus.h"
@@ -16,7 +14,6 @@
 #include "MDistortion.h"
 #include "MInstrumentParams.h"
 #include "MReverb.h"
-#include "MSettingsMailbox.h"
 
 #include <atomic>
 #include <cstdint>
@@ -41,16 +38,17 @@ public:
     void setSampleRate(double rate);
     // Used by the next applySettings for the tempo-synchronised delay times.
     void setTempo(float bpm, int beatUnit);
-    // Takes the switches and the values of the enabled stages from the record. Any thread. The
-    // record is read plainly: a live one that other threads may write is passed as a copy taken
-    // with WUDLoadRecord, as MInstrument does.
+    // Puts the switches and the values of the enabled stages of the record in force, from the
+    // next sample. The rack's thread. The record is read plainly: a live one that other threads
+    // may write is passed as a copy taken with WUDLoadRecord, as MInstrument does.
     void applySettings(const MInstrumentParams& params);
     // One stereo sample of the first pair, in place. A non-finite input sample becomes 0.
     void processSample(float& left, float& right);
 
-    // The values applySettings hands to the audio thread: the stages that are off get nothing.
+    // The values applySettings puts in force: the stages that are off get nothing.
     struct Settings
     {
+        bool operator==(const Settings&) const = default;
         bool driveOn = false, cabinetOn = false, delayOn = false, chorusOn = false, reverbOn = false;
         float drive = 0.0f, driveGain = 0.0f, driveMix = 0.0f;
         float delaySecondsLeft = 0.0f, delaySecondsRight = 0.0f; // above 8 s: length unchanged
@@ -58,7 +56,7 @@ public:
         float chorusFrequency = 0.0f, chorusDepth = 0.0f, chorusMix = 0.0f;
         float reverbSize = 0.0f, reverbDamping = 0.0f, reverbWidth = 0.0f, reverbWet = 0.0f, reverbDry = 0.0f;
     };
-    // The snapshot applySettings publishes for this record at the tempo last set (any thread).
+    // The values applySettings puts in force for this record at the tempo last set (any thread).
     Settings settingsFor(const MInstrumentParams& params) const;
     // A delay time in seconds for a sync value (free time when 0 or out of range, or at no tempo).
     static double delaySeconds(int sync, float freeSeconds, float bpm, int beatUnit);
@@ -67,6 +65,7 @@ public:
     float getTempo() const { return bpm.load(std::memory_order_relaxed); }
     int getBeatUnit() const { return beatUnit.load(std::memory_order_relaxed); }
     // The switches and stages as the audio thread last applied them (for that thread and tests).
+    const Settings& getSettings() const { return applied; }
     bool isDriveOn() const { return driveOn; }
     bool isCabinetOn() const { return cabinetOn; }
     bool isDelayOn() const { return delayOn; }
@@ -93,6 +92,5 @@ private:
     bool cabinetOn = false;
     std::atomic<float> bpm{120.0f};
     std::atomic<int32_t> beatUnit{4};
-    Settings applied; // the audio thread's copy of the snapshot in force
-    MSettingsMailbox<Settings> mailbox;
+    Settings applied; // the values in force
 };

@@ -83,8 +83,20 @@ void MGroup::removeZones()
 
 void MGroup::updateZones()
 {
+    zonesChanged.store(true, std::memory_order_release);
+}
+
+void MGroup::deriveZones(bool force)
+{
+    const bool marked = zonesChanged.exchange(false, std::memory_order_acquire);
+    if (!marked && !force) [[likely]]
+        return;
+    // Read after the mark is taken: a write that this reading misses marks again.
+    const MGroupParams record = WUDLoadRecord(params);
+    if (instrument.settingsReadHook != nullptr)
+        instrument.settingsReadHook(instrument, this);
     for (const auto& zone : zones)
-        zone->updateEnvelope(&params);
+        zone->updateEnvelope(&record);
 }
 
 bool MGroup::inRange(int key, int velocity) const

@@ -5,6 +5,7 @@
 
 #include "MGroupParams.h"
 
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -32,8 +33,9 @@ public:
     bool addZone(std::unique_ptr<MZone> zone) { return addZone(zone.release()); }
     // Stops the voices that play or wait to play one of this group's zones, then deletes them.
     void deleteZones();
-    // Recomputes every zone's derived values from its own and the group's settings. Any thread,
-    // while voices read the values (MZone::updateEnvelope).
+    // Marks the group's record changed, after a writer's writes: the audio thread recomputes
+    // every zone's derived values (MZone::updateEnvelope) from it at its next block start. Any
+    // thread; never waits.
     void updateZones();
 
     // One zone for a note under the selection modes Round Robin, Random Robin, Total Random and
@@ -57,9 +59,14 @@ public:
 private:
     friend class MInstrument;
     void removeZones();
+    // structureMutex held, on the audio thread or while no block renders: when marked (always
+    // with force), takes the mark and recomputes the zones' values from one reading of the record.
+    void deriveZones(bool force);
     bool inRange(int key, int velocity) const;
 
     MInstrument& instrument;
+    // Set by updateZones, taken by deriveZones.
+    std::atomic<bool> zonesChanged{false};
     std::vector<std::unique_ptr<MZone>> zones;
     MZone* selectedZone = nullptr; // the zone most recently added
     std::int32_t lastPick = 0;

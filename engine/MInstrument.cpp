@@ -143,8 +143,25 @@ void MInstrument::applyEngineSettings()
 
 void MInstrument::updateParameters()
 {
-    // One reading of the record for everything below, while other threads may write it.
+    // A shape that names no table keeps the last one that did, even one no block derived yet.
+    const std::int32_t shape = WUDLoadField(params.lfoShape);
+    if (shape >= WUDLfoShapeTriangle && shape <= WUDLfoShapeExponent)
+        lfoTableShape.store(shape, std::memory_order_relaxed);
+    // After the writer's field writes: the derivation that takes the mark reads them.
+    settingsChanged.store(true, std::memory_order_release);
+    if (delegate != nullptr)
+        delegate->parametersChanged();
+}
+
+void MInstrument::deriveSettings()
+{
+    if (!settingsChanged.exchange(false, std::memory_order_acquire)) [[likely]]
+        return;
+    // Read after the mark is taken: a write that this reading misses marks again, and the next
+    // derivation has it.
     const MInstrumentParams p = WUDLoadRecord(params);
+    if (settingsReadHook != nullptr)
+        settingsReadHook(*this, nullptr);
     float target = WUDPow(10.0f, p.gain / 20.0f);
     if (!(target >= silentGain))
         target = 0.0f;
@@ -153,36 +170,23 @@ void MInstrument::updateParameters()
     panGains(p.pan, left, right);
     panLeft.store(left, std::memory_order_relaxed);
     panRight.store(right, std::memory_order_relaxed);
-    publishRenderSettings(p);
-    effects.applySettings(p);
-    if (delegate != nullptr)
-        delegate->parametersChanged();
-}
-
-void MInstrument::publishRenderSettings(MInstrumentParams p)
-{
-    // Only the newest copy reaches the audio thread, so a shape that names no table is replaced
-    // here by the last one that did, even one that no block took yet.
+    // A shape that names no table leaves the table the last one that did. Writers that raced
+    // may have left an older one there: a shape that names a table puts it right. At the LFO's
+    // and the engine's own rate, which only change while no block renders.
     if (p.lfoShape >= WUDLfoShapeTriangle && p.lfoShape <= WUDLfoShapeExponent)
         lfoTableShape.store(p.lfoShape, std::memory_order_relaxed);
-    else
-        p.lfoShape = lfoTableShape.load(std::memory_order_relaxed);
-    renderMailbox.publish(p);
-}
-
-void MInstrument::takeRenderSettings()
-{
-    if (!renderMailbox.hasNews()) [[likely]]
-        return;
-    MInstrumentParams p;
-    if (!renderMailbox.take(p))
-        return;
-    // At the LFO's and the engine's own rate, which only change while no block renders.
-    lfo.setShape(p.lfoShape);
+    lfo.setShape(lfoTableShape.load(std::memory_order_relaxed));
     lfo.setRate(p.lfoRate);
     filterOn = p.filterType > WUDFilterTypeNone;
     // A design writes only coefficients, and none when it fails: the sections keep their state.
     WUDDesignMasterFilter(filterLeft, filterRight, p, getSampleRate());
+    effects.applySettings(p);
+}
+
+void MInstrument::deriveGroups()
+{
+    for (const auto& group : groups)
+        group->deriveZones(false);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -409,6 +413,11 @@ MGroup* MInstrument::addGroup(const std::string& groupName)
 MGroup* MInstrument::getGroup(int index) const
 {
     MScopedLock structureLock(structureMutex);
+    return getGroupUnlocked(index);
+}
+
+MGroup* MInstrument::getGroupUnlocked(int index) const
+{
     if (index < 0 || static_cast<std::size_t>(index) >= groups.size())
         return nullptr;
     return groups[static_cast<std::size_t>(index)].get();
@@ -524,15 +533,15 @@ void MInstrument::setSampleRate(float rate)
     effects.setSampleRate(rate);
     effects.setTempo(tempo, timeSigDenominator);
     lfo.setSampleRate(rate);
-    // The LFO increment and the filter depend on the rate: recomputed now, not at the next change
-    // of a setting, as no block renders.
-    publishRenderSettings(WUDLoadRecord(params));
-    takeRenderSettings();
+    // The LFO increment, the filter and the zones' envelopes depend on the rate: derived now, not
+    // at the next change of a setting, as no block renders.
+    settingsChanged.store(true, std::memory_order_release);
+    deriveSettings();
     if (suspended.load(std::memory_order_relaxed))
         return;
     MScopedLock structureLock(structureMutex);
     for (const auto& group : groups)
-        group->updateZones();
+        group->deriveZones(true);
 }
 
 void MInstrument::setTempo(float bpm, int denominator)
@@ -643,6 +652,8 @@ void MInstrument::dispatchQueuedEvents()
     {
         MScopedLock structureLock(structureMutex);
         MScopedLock activeLock(activeMutex);
+        deriveSettings();
+        deriveGroups();
         // Events a block left, then those queued since.
         dispatchEvents(0, true);
         {
@@ -793,10 +804,11 @@ void MInstrument::handleController(int number, int value)
     constexpr float full = maxDataByte;
     auto scaleGroups = [this](float MGroupParams::*field, float scale)
     {
+        // On the audio thread under structureMutex: the zones follow at the controller's sample.
         for (const auto& group : groups)
         {
             WUDStoreField(group->params.*field, scale);
-            group->updateZones();
+            group->deriveZones(true);
         }
         updateParameters();
     };
@@ -819,7 +831,7 @@ void MInstrument::handleController(int number, int value)
         WUDStoreField(params.pan, (v - 64.0f) / 64.0f);
         updateParameters();
         break;
-    case 11: // expression: -30 dB to 0 dB, until the next recomputation
+    case 11: // expression: -30 dB to 0 dB, until the next derivation of a settings change
         gainTarget.store(WUDPow(10.0f, (-30.0f * (full - v) / full) / 20.0f), std::memory_order_relaxed);
         break;
     case 64: // sustain pedal
@@ -863,9 +875,9 @@ void MInstrument::handleController(int number, int value)
     default:
         break;
     }
-    // Controllers are dispatched where blocks render: what they changed in the LFO and the master
-    // filter takes effect at the controller's own sample, not at the next block.
-    takeRenderSettings();
+    // Controllers are dispatched where blocks render: what they changed takes effect at the
+    // controller's own sample, not at the next block.
+    deriveSettings();
 }
 
 void MInstrument::updateActiveGroups(const MMidiEvent& event)
@@ -975,11 +987,12 @@ void MInstrument::renderBlock(float* const* buffers, int channels, int samples)
             return;
     if (suspended.load(std::memory_order_relaxed))
         return;
-    // What setting changes derived since the last block, for the LFO and the master filter.
-    takeRenderSettings();
+    // What the settings changed since the last block give.
+    deriveSettings();
     // A block that meets a load in progress stays silent and keeps its events.
     if (!structureMutex.tryLock())
         return;
+    deriveGroups();
     applyReleaseRequests();
     // Without the active groups the voices still play; the events wait for the next block.
     const bool dispatching = activeMutex.tryLock();

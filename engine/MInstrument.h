@@ -19,19 +19,19 @@
 //
 // Settings. Whichever thread changes a setting (host parameters on the host's or the audio thread,
 // editor controls on the message thread, MIDI controllers on the audio thread) writes the field in
-// params or in a group's record and recomputes what derives from it on that thread, with no lock.
-// Every such field is read and written whole through relaxed atomics (WUDSharedField.h) on every
-// side, and the state save copies the records field by field. What derives from them:
-// - values the audio thread reads whole (gain target, pan gains; the zones' envelope, gain and pan
-//   values that MGroup::updateZones writes) are atomics, in force from the next run that reads
-//   them;
-// - the LFO's table and increment and the master filter's coefficients, which cannot be written
-//   whole, are the audio thread's: the changing thread hands it a copy of the record through a
-//   lock-free mailbox, and the audio thread makes them from the newest copy at the start of its
-//   next block (or at a controller's sample), so a change made while no block renders takes
-//   effect at the next one.
-// Recomputations on different threads at once do not wait for each other: each value ends as one
-// of them left it. Loads and state restores write the records plainly: they run while no block
+// params or in a group's record with no lock, then marks the record changed (updateParameters,
+// MGroup::updateZones): a flag set with release ordering after the writes. Every such field is read
+// and written whole through relaxed atomics (WUDSharedField.h) on every side, and the state save
+// copies the records field by field. What derives from the records (gain target, pan gains, the
+// LFO, the master filter, the effects; a group's zone envelope, gain and pan values) is the audio
+// thread's to make: at the start of each block (and at a controller's sample, for what the
+// controller changed) it takes the marks, acquiring, and derives from the records as they are
+// then. A write that a derivation's reading misses was marked after the mark was taken, so the
+// next block derives again: once writers stop, everything derived follows the final records, one
+// block later at most, whichever thread wrote last. The zones of a marked group are derived under
+// structureMutex, which the block holds. Values others read from the derived state (gain target,
+// pan gains, the zones' values) are atomics; setSampleRate, which runs while no block renders,
+// derives at once. Loads and state restores write the records plainly: they run while no block
 // renders (the processor suspends processing) and the editor is kept away.
 #pragma once
 
@@ -41,7 +41,6 @@
 #include "MMidiEvent.h"
 #include "MMutex.h"
 #include "MPageBlock.h"
-#include "MSettingsMailbox.h"
 #include "WUDBiquad.h"
 #include "WUDInstrumentFile.h"
 #include "WUDRandom.h"
@@ -95,9 +94,10 @@ public:
     // limits (polyphony 1..256 else 32, chunk frames 1024..1048576 else 44100, flags 0 or 1) and
     // written back into both fields. Call buildVoices after it.
     void applyEngineSettings();
-    // Recomputes everything derived from params: gain target, pan gains, LFO, master filter,
-    // effects; then tells the delegate. Any thread; allocates nothing and never waits, so
-    // controllers call it on the audio thread. The LFO and the filter follow at the next block.
+    // Marks params changed, then tells the delegate: the gain target, the pan gains, the LFO, the
+    // master filter and the effects follow the record at the next block (at once in setSampleRate).
+    // Any thread, after writing the fields; allocates nothing and never waits, so controllers call
+    // it on the audio thread.
     void updateParameters();
     void setDelegate(WUDDelegate* newDelegate) { delegate = newDelegate; }
     WUDDelegate* getDelegate() const { return delegate; }
@@ -137,6 +137,11 @@ public:
     // --- Groups (indices are positions in the group list) ---
     MGroup* addGroup(const std::string& groupName);
     MGroup* getGroup(int index) const;
+    // getGroup without structureMutex, for host values applied on the audio thread. Only where the
+    // group list cannot change meanwhile: the processor applies a host value at once only while no
+    // load or restore is pending, and every such job waits for the values in flight before it
+    // changes the instrument (or on the thread of the job itself).
+    MGroup* getGroupUnlocked(int index) const;
     int getNumGroups() const;
     void selectGroup(int index);
     MGroup* getSelectedGroup() const;
@@ -170,6 +175,8 @@ public:
     // While no block renders (the host's prepareToPlay, a load): the rate-dependent state follows
     // at once, the LFO and the master filter included.
     void setSampleRate(float rate);
+    // The audio thread, before its block (or while no block renders): the tempo-synchronised
+    // delay follows at once.
     void setTempo(float bpm, int denominator);
 
     // --- Render (audio thread) ---
@@ -212,14 +219,21 @@ public:
     int getProgram() const { return program; }
     float getTempo() const { return tempo; }
     int getTimeSigDenominator() const { return timeSigDenominator; }
-    // The audio thread's LFO, effects and master filter, as its last block left them (for that
-    // thread and tests).
+    // The audio thread's LFO, effects and master filter, as its last block (or setSampleRate)
+    // derived them (for that thread and tests).
     const MLFO& getLfo() const { return lfo; }
     const MEffectsRack& getEffects() const { return effects; }
     const MBiquadSection& getMasterFilter(int side) const { return side == 0 ? filterLeft : filterRight; }
 
+    // A test's seam: called on the deriving thread once it has read a record (the instrument's,
+    // or a group's), before what derives from it is in force, so that a test can make another
+    // writer act exactly there. None in the plug-in.
+    using SettingsReadHook = void (*)(MInstrument& instrument, const MGroup* group);
+    void setSettingsReadHook(SettingsReadHook hook) { settingsReadHook = hook; }
+
     // The settings record, written by parameters, the editor, controllers, loads and restores.
-    // Fields that any thread may change are accessed with WUDLoadField / WUDStoreField.
+    // Fields that any thread may change are accessed with WUDLoadField / WUDStoreField; a writer
+    // calls updateParameters after its writes.
     MInstrumentParams params{};
     std::string name;
     std::string vendor;
@@ -255,11 +269,12 @@ private:
     // Renders count frames from frame first with no event due inside them.
     void renderRun(float* const* buffers, int pairs, int first, int count);
 
-    // Any thread: hands a copy of the record to the audio thread's LFO and master filter.
-    void publishRenderSettings(MInstrumentParams p);
-    // The audio thread at a block's start or a controller's sample, or setSampleRate: puts the
-    // LFO and master-filter settings of the newest published record in force, if any.
-    void takeRenderSettings();
+    // The audio thread at a block's start or a controller's sample, or while no block renders:
+    // when the record is marked changed, takes the mark and derives the gain target, the pan
+    // gains, the LFO, the master filter and the effects from one reading of it.
+    void deriveSettings();
+    // The same for the zones of every marked group; structureMutex held.
+    void deriveGroups();
 
     // Voice allocation.
     MVoice* allocateVoice();
@@ -322,15 +337,17 @@ private:
     bool streamingPool = false;
     bool activeGroupsChangedInBlock = false;
     WUDDelegate* delegate = nullptr;
-    // The audio thread's; setting changes reach them through renderMailbox.
+    // Set by updateParameters after a writer's writes, taken by deriveSettings.
+    std::atomic<bool> settingsChanged{false};
+    SettingsReadHook settingsReadHook = nullptr;
+    // The last value of MInstrumentParams::lfoShape that named a table: a value that names none
+    // leaves the table this shape's, whether or not a block derived it yet.
+    std::atomic<std::int32_t> lfoTableShape{WUDLfoShapeTriangle};
+    // The audio thread's, made by deriveSettings.
     MLFO lfo;
     MBiquadSection filterLeft;
     MBiquadSection filterRight;
     bool filterOn = false;
-    MSettingsMailbox<MInstrumentParams> renderMailbox;
-    // The last value of MInstrumentParams::lfoShape that named a table: a value that names none
-    // leaves the table as it was, which is this shape's, whether or not a block took it yet.
-    std::atomic<std::int32_t> lfoTableShape{WUDLfoShapeTriangle};
     MEffectsRack effects;
     float tempo = 120.0f;
     int timeSigDenominator = 4;

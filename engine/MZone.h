@@ -102,9 +102,8 @@ public:
     MSampleWindow getWindow() const;
 
     // The values as updateEnvelope last stored them. A group's settings change recomputes them on
-    // any thread while voices render, so each value is read whole but a recomputation under way
-    // may show part old, part new: a voice reads them afresh for each stretch it renders, and takes the rest
-    // at its next.
+    // the audio thread at a block's start (MGroup::updateZones), or while no block renders; a
+    // voice reads them afresh for each stretch it renders.
     MZoneDerived getDerived() const
     {
         constexpr auto relaxed = std::memory_order_relaxed;
@@ -144,7 +143,7 @@ private:
     void discardData();
     std::uint64_t channels() const { return mono ? 1 : 2; }
 
-    // Written by updateEnvelope on whichever thread changes a setting; read by the voices.
+    // Written by updateEnvelope (see getDerived); read by the voices.
     std::atomic<float> attackCoef{0.0f};
     std::atomic<float> decayCoef{0.0f};
     std::atomic<float> releaseCoef{0.0f};

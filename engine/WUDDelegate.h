@@ -23,7 +23,8 @@ public:
     // The file reader could not open a sample: write the full path of the file that holds it into
     // the zeroed answer buffer of answerSize bytes, or leave it empty for no answer.
     virtual void locateSampleFolder(const char* /*missingPath*/, char* /*answer*/) {}
-    // The instrument-wide settings were recomputed. May come from the audio thread.
+    // The instrument-wide settings changed (MInstrument::updateParameters); what derives from them
+    // follows at the next block. May come from the audio thread.
     virtual void parametersChanged() {}
 };
 

@@ -144,13 +144,14 @@ void CQRVGroupParameter::valueChanged(float)
 
 void CQRVGroupParameter::applyToEngine()
 {
-    // On whichever thread the host sets values, the audio thread too: nothing here allocates.
-    auto& instrument = processor->getInstrument();
-    if (groupIndex >= 0 && groupIndex < instrument.getNumGroups())
-        if (auto* group = instrument.getGroup(groupIndex))
-            if (float* field = groupField(group->params, fieldKind))
-            {
-                WUDStoreField(*field, get());
-                group->updateZones();
-            }
+    // On whichever thread the host sets values, the audio thread too: nothing here allocates or
+    // waits. The group list cannot change meanwhile: a value applies here only while no load or
+    // restore is pending, and such a job waits for the values in flight before it changes the
+    // instrument (or applies the values itself).
+    if (auto* group = processor->getInstrument().getGroupUnlocked(groupIndex))
+        if (float* field = groupField(group->params, fieldKind))
+        {
+            WUDStoreField(*field, get());
+            group->updateZones();
+        }
 }

@@ -15,7 +15,8 @@ class CQRVEngineParameter
 public:
     virtual ~CQRVEngineParameter() = default;
 
-    // Writes the parameter's current value into its field and recomputes what depends on it.
+    // Writes the parameter's current value into its field and marks the record changed: what
+    // depends on it follows at the engine's next block.
     virtual void applyToEngine() = 0;
 
     // A host value that has not reached the engine yet.

@@ -3,6 +3,7 @@
 #include "CBindingFixture.h"
 #include "TestInstrumentWriter.h"
 #include "TestTempFolder.h"
+#include "TestZones.h"
 
 #include <cmath>
 #include <functional>
@@ -79,10 +80,13 @@ TEST_F(CControlBindingValues, GainAndPanRecomputeTheEngine)
     CMessageThread::run(
         [&]
         {
+            // What derives from the settings follows them at the next block.
             binding->setControlValue({}, 2, 1.0);
+            renderTestBlock(instrument(), 2, 16);
             EXPECT_NEAR(instrument().getGainTarget(), std::pow(10.0, 6.0 / 20.0), 1e-3)
-                << "the gain target follows +6 dB at once";
+                << "the gain target follows +6 dB at the next block";
             binding->setControlValue({}, 3, 0.0);
+            renderTestBlock(instrument(), 2, 16);
             EXPECT_NEAR(instrument().getPanRight(), 0.0, 1e-6) << "hard left silences the right side";
         });
 }

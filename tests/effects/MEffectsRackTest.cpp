@@ -21,7 +21,7 @@ MInstrumentParams allOff()
     return p;
 }
 
-// applySettings hands the values over at the next sample: one silent sample applies them.
+// Silent samples through the rack (applySettings puts its values in force at once).
 void settle(MEffectsRack& rack, int samples = 1)
 {
     for (int i = 0; i < samples; ++i)

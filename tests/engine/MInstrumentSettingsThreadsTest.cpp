@@ -13,6 +13,7 @@
 
 #include <array>
 #include <atomic>
+#include <functional>
 #include <thread>
 #include <vector>
 
@@ -54,6 +55,85 @@ bool holdsOneWholeTable(const MLFO& lfo, const std::vector<LfoTable>& tables)
 bool sameCoefficients(const MBiquadSection& a, const MBiquadSection& b)
 {
     return a.b0 == b.b0 && a.b1 == b.b1 && a.b2 == b.b2 && a.a1 == b.a1 && a.a2 == b.a2;
+}
+
+// Everything the audio thread derives from the records, as it holds it.
+struct Derived
+{
+    float gainTarget = 0.0f, panLeft = 0.0f, panRight = 0.0f;
+    LfoTable lfoTable{};
+    std::uint32_t lfoIncrement = 0;
+    MBiquadSection filterLeft, filterRight;
+    bool filterOn = false;
+    MEffectsRack::Settings effects;
+    std::vector<MZoneDerived> zones;
+};
+
+Derived derivedOf(const MInstrument& instrument)
+{
+    Derived d;
+    d.gainTarget = instrument.getGainTarget();
+    d.panLeft = instrument.getPanLeft();
+    d.panRight = instrument.getPanRight();
+    for (int k = 0; k <= MLFO::kTableSize; ++k)
+        d.lfoTable[static_cast<std::size_t>(k)] = instrument.getLfo().getTableEntry(k);
+    d.lfoIncrement = instrument.getLfo().getIncrement();
+    d.filterLeft = instrument.getMasterFilter(0);
+    d.filterRight = instrument.getMasterFilter(1);
+    d.effects = instrument.getEffects().getSettings();
+    for (int g = 0; g < instrument.getNumGroups(); ++g)
+        for (int z = 0; z < instrument.getGroup(g)->getNumZones(); ++z)
+            d.zones.push_back(instrument.getGroup(g)->getZone(z)->getDerived());
+    return d;
+}
+
+// What the records give now: every record marked and derived again by a block.
+Derived freshDerivation(MInstrument& instrument)
+{
+    instrument.updateParameters();
+    for (int g = 0; g < instrument.getNumGroups(); ++g)
+        instrument.getGroup(g)->updateZones();
+    renderTestBlock(instrument, 2, 16);
+    return derivedOf(instrument);
+}
+
+void expectSameDerived(const Derived& held, const Derived& fresh)
+{
+    EXPECT_EQ(held.gainTarget, fresh.gainTarget);
+    EXPECT_EQ(held.panLeft, fresh.panLeft);
+    EXPECT_EQ(held.panRight, fresh.panRight);
+    EXPECT_EQ(held.lfoTable, fresh.lfoTable) << "LFO shape";
+    EXPECT_EQ(held.lfoIncrement, fresh.lfoIncrement) << "LFO rate";
+    EXPECT_TRUE(sameCoefficients(held.filterLeft, fresh.filterLeft)) << "master filter";
+    EXPECT_TRUE(sameCoefficients(held.filterRight, fresh.filterRight));
+    EXPECT_TRUE(held.effects == fresh.effects) << "effect settings";
+    ASSERT_EQ(held.zones.size(), fresh.zones.size());
+    for (std::size_t z = 0; z < held.zones.size(); ++z)
+    {
+        const MZoneDerived& a = held.zones[z];
+        const MZoneDerived& b = fresh.zones[z];
+        EXPECT_TRUE(a.attackCoef == b.attackCoef && a.decayCoef == b.decayCoef &&
+                    a.releaseCoef == b.releaseCoef && a.sustainLevel == b.sustainLevel &&
+                    a.panLeft == b.panLeft && a.panRight == b.panRight && a.zoneGain == b.zoneGain)
+            << "zone " << z;
+    }
+}
+
+// The seam's one interleaving: once a derivation has read the named record (the instrument's
+// when group is null), another writer's change is made in full on a thread of its own.
+struct Interleaving
+{
+    const MGroup* group = nullptr;
+    std::function<void()> otherWriter;
+    std::atomic<bool> done{false};
+};
+Interleaving* interleaving = nullptr;
+
+void writeWhileRead(MInstrument&, const MGroup* group)
+{
+    if (interleaving == nullptr || group != interleaving->group || interleaving->done.exchange(true))
+        return;
+    std::thread(interleaving->otherWriter).join();
 }
 
 // Stops and joins the threads however the test ends.
@@ -296,4 +376,134 @@ TEST_F(MInstrumentSettingsThreads, ARateSetWhileAnotherThreadChangesSettings)
     instrument.updateParameters();
     renderTestBlock(instrument, 2, blockFrames);
     EXPECT_EQ(instrument.getLfo().getIncrement(), MLFO::incrementFor(2.0f, 44100.0f));
+}
+
+// Two writers change different fields of one record: the first reads the record for its
+// derivation, the second writes and marks meanwhile, then the first derivation completes. Once
+// both are done, one more block puts what the final record gives in force, every derived value.
+TEST_F(MInstrumentSettingsThreads, AChangeMadeWhileAnotherIsDerivedIsNotLost)
+{
+    struct Case
+    {
+        const char* name;
+        int group; // -1: the instrument's record
+        // The second runs where the block holds structureMutex: it is handed the group.
+        std::function<void(MInstrument&, MGroup*)> first, second;
+    };
+    const Case cases[] = {
+        {"instrument", -1,
+         [](MInstrument& instrument, MGroup*)
+         {
+             MInstrumentParams& p = instrument.params;
+             WUDStoreField(p.gain, -6.0f);
+             WUDStoreField(p.lfoRate, 3.0f);
+             WUDStoreField(p.delayMix, 0.3f);
+             instrument.updateParameters();
+         },
+         [](MInstrument& instrument, MGroup*)
+         {
+             MInstrumentParams& p = instrument.params;
+             WUDStoreField(p.pan, 0.5f);
+             WUDStoreField(p.lfoShape, WUDLfoShapeSquare);
+             WUDStoreField(p.filterCutoff, 0.7f);
+             WUDStoreField(p.reverbMix, 0.6f);
+             instrument.updateParameters();
+         }},
+        {"group", 1,
+         [](MInstrument&, MGroup* group)
+         {
+             WUDStoreField(group->params.gain, -6.0f);
+             group->updateZones();
+         },
+         [](MInstrument&, MGroup* group)
+         {
+             WUDStoreField(group->params.pan, 0.5f);
+             WUDStoreField(group->params.attack, 2.0f);
+             group->updateZones();
+         }},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        renderTestBlock(instrument, 2, blockFrames);
+        MGroup* group = c.group < 0 ? nullptr : instrument.getGroup(c.group);
+        Interleaving between;
+        between.group = group;
+        between.otherWriter = [&] { c.second(instrument, group); };
+        interleaving = &between;
+        instrument.setSettingsReadHook(writeWhileRead);
+        c.first(instrument, group);
+        renderTestBlock(instrument, 2, blockFrames);
+        EXPECT_TRUE(between.done) << "the second writer wrote while the first's reading was derived";
+        instrument.setSettingsReadHook(nullptr);
+        interleaving = nullptr;
+        renderTestBlock(instrument, 2, blockFrames);
+        expectSameDerived(derivedOf(instrument), freshDerivation(instrument));
+    }
+}
+
+// Automation on one thread and a person's knob on another write different fields of the
+// instrument's and the groups' records while a third thread renders: once they stop, one more
+// block puts what the final records give in force.
+TEST_F(MInstrumentSettingsThreads, WhatDerivesFollowsTheFinalRecordsOfTwoWriters)
+{
+    std::atomic<bool> rendering{true};
+    std::atomic<long> blocks{0};
+    Threads renderer;
+    renderer.running.emplace_back(
+        [&]
+        {
+            for (int i = 0; rendering.load(); ++i)
+            {
+                instrument.addMidiEvent(0x90, 0, 40 + i % 40, 100, 0);
+                renderTestBlock(instrument, 2, blockFrames);
+                blocks.fetch_add(1);
+            }
+        });
+    Threads writers;
+    writers.running.emplace_back(
+        [&]
+        {
+            MInstrumentParams& p = instrument.params;
+            for (int i = 0; i < writes || blocks.load() < blocksWhileWriting; ++i)
+            {
+                const float x = static_cast<float>(i % 100) / 100.0f;
+                WUDStoreField(p.gain, -20.0f * x);
+                WUDStoreField(p.lfoRate, 1.0f + 8.0f * x);
+                WUDStoreField(p.filterCutoff, 0.1f + 0.8f * x);
+                WUDStoreField(p.delayMix, x);
+                WUDStoreField(p.chorusMod, x);
+                instrument.updateParameters();
+                MGroup* group = instrument.getGroup(i % instrument.getNumGroups());
+                WUDStoreField(group->params.gain, -12.0f * x);
+                WUDStoreField(group->params.attack, 2.0f * x);
+                group->updateZones();
+            }
+        });
+    writers.running.emplace_back(
+        [&]
+        {
+            MInstrumentParams& p = instrument.params;
+            for (int i = 0; i < writes || blocks.load() < blocksWhileWriting; ++i)
+            {
+                const float x = static_cast<float>(i % 100) / 100.0f;
+                WUDStoreField(p.pan, 2.0f * x - 1.0f);
+                WUDStoreField(p.lfoShape, i % shapes);
+                WUDStoreField(p.filterType, 1 + i % 2);
+                WUDStoreField(p.reverbMix, x);
+                WUDStoreField(p.distortionDrive, x);
+                instrument.updateParameters();
+                MGroup* group = instrument.getGroup(i % instrument.getNumGroups());
+                WUDStoreField(group->params.pan, 2.0f * x - 1.0f);
+                WUDStoreField(group->params.release, 2.0f * x);
+                group->updateZones();
+            }
+        });
+    writers.join();
+    rendering = false;
+    renderer.join();
+    EXPECT_GE(blocks.load(), blocksWhileWriting);
+
+    renderTestBlock(instrument, 2, blockFrames);
+    expectSameDerived(derivedOf(instrument), freshDerivation(instrument));
 }

@@ -92,17 +92,21 @@ TEST_F(MInstrumentTest, AnEmptyPoolStartsNoVoice)
     EXPECT_EQ(out[0][15], 0.0f);
 }
 
+// Gain and pan are derived at the next block.
 TEST(MInstrument, GainRecomputationReachesZeroBelowTheSilenceThreshold)
 {
     MInstrument instrument;
     instrument.params.gain = -130.0f;
     instrument.updateParameters();
+    renderTestBlock(instrument, 2, 1);
     EXPECT_EQ(instrument.getGainTarget(), 0.0f);
     instrument.params.gain = -100.0f;
     instrument.updateParameters();
+    renderTestBlock(instrument, 2, 1);
     EXPECT_NEAR(instrument.getGainTarget(), 0.00001f, 1e-9f);
     instrument.params.pan = 0.5f;
     instrument.updateParameters();
+    renderTestBlock(instrument, 2, 1);
     EXPECT_FLOAT_EQ(instrument.getPanLeft(), 0.5f);
     EXPECT_FLOAT_EQ(instrument.getPanRight(), 1.0f);
 }

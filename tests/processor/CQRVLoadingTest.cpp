@@ -285,6 +285,11 @@ TEST_F(CQRVLoading, HostValuesSentWhileAStateLoadsWinOverTheState)
         ASSERT_TRUE(target.hasPendingJobs());
     }
     ASSERT_TRUE(waitUntilIdle(target));
+    // What derives from the settings follows them at the next block.
+    target.prepareToPlay(48000.0, 64);
+    juce::AudioBuffer<float> buffer(32, 64);
+    juce::MidiBuffer midi;
+    target.processBlock(buffer, midi);
 
     const auto& instrument = target.getInstrument();
     ASSERT_EQ(instrument.getNumGroups(), 2);

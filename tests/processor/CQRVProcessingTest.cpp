@@ -197,6 +197,32 @@ TEST_F(CQRVProcessing, HostValuesSetOnTheAudioThreadAllocateNothing)
     EXPECT_EQ(processor.getInstrument().getGroup(1)->params.pan, 0.5f) << "the last value reached the engine";
 }
 
+// The wrapper sets a block's host values on the audio thread just before the block (and then
+// tells the parameters' listeners, which takes the framework's own listener lock: not ours). Neither
+// the values nor the block may wait on a lock that the editor, a state save or prepareToPlay holds.
+TEST_F(CQRVProcessing, BlocksWithHostValuesTakeNoBlockingLock)
+{
+    if (!testAllocationCountingAvailable())
+        GTEST_SKIP() << "lock functions belong to the sanitizer here";
+    juce::AudioBuffer<float> buffer(32, 64);
+    play(buffer, 60);
+    juce::MidiBuffer midi;
+    // An instrument setting, two group settings of different groups, a switch.
+    for (const char* id : {"2", "0 100", "1 106", "200"})
+    {
+        auto* parameter = findParameter(processor, id);
+        ASSERT_NE(parameter, nullptr) << id;
+        for (float value : {0.25f, 0.75f})
+        {
+            TestAllocationScope scope;
+            parameter->setValue(value);
+            processor.processBlock(buffer, midi);
+            EXPECT_EQ(scope.locks(), 0) << id << " " << value;
+        }
+    }
+    EXPECT_EQ(processor.getInstrument().getGroup(1)->params.pan, 0.5f) << "the last value reached the engine";
+}
+
 TEST_F(CQRVProcessing, TheHostsOfflineRenderingReachesTheEngine)
 {
     juce::AudioBuffer<float> buffer(32, 64);

@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <cstdlib>
 #include <new>
+#include <pthread.h>
 
 #if defined(__has_feature)
 #if __has_feature(thread_sanitizer) || __has_feature(address_sanitizer) || __has_feature(memory_sanitizer)
@@ -17,11 +18,18 @@ namespace
 {
 thread_local bool counting = false;
 thread_local long allocations = 0;
+thread_local long blockingLocks = 0;
 
 void note()
 {
     if (counting)
         ++allocations;
+}
+
+void noteLock()
+{
+    if (counting)
+        ++blockingLocks;
 }
 } // namespace
 
@@ -49,6 +57,35 @@ extern "C"
     {
         note();
         return __libc_realloc(pointer, size);
+    }
+
+    // glibc's own lock functions, behind the interposed ones (exported under their original
+    // version only, hence named with it). A blocking acquisition is counted whether or not it had
+    // to wait: on a real-time thread it may, whenever another thread holds the lock. Try-locks
+    // never wait and are not interposed.
+    int glibcMutexLock(pthread_mutex_t*);
+    int glibcReadLock(pthread_rwlock_t*);
+    int glibcWriteLock(pthread_rwlock_t*);
+    __asm__(".symver glibcMutexLock, __pthread_mutex_lock@GLIBC_2.2.5");
+    __asm__(".symver glibcReadLock, __pthread_rwlock_rdlock@GLIBC_2.2.5");
+    __asm__(".symver glibcWriteLock, __pthread_rwlock_wrlock@GLIBC_2.2.5");
+
+    int pthread_mutex_lock(pthread_mutex_t* mutex)
+    {
+        noteLock();
+        return glibcMutexLock(mutex);
+    }
+
+    int pthread_rwlock_rdlock(pthread_rwlock_t* lock)
+    {
+        noteLock();
+        return glibcReadLock(lock);
+    }
+
+    int pthread_rwlock_wrlock(pthread_rwlock_t* lock)
+    {
+        noteLock();
+        return glibcWriteLock(lock);
     }
 }
 
@@ -142,7 +179,7 @@ bool testAllocationCountingAvailable()
 }
 #endif
 
-TestAllocationScope::TestAllocationScope() : startCount(allocations)
+TestAllocationScope::TestAllocationScope() : startCount(allocations), startLocks(blockingLocks)
 {
     counting = true;
 }
@@ -155,4 +192,9 @@ TestAllocationScope::~TestAllocationScope()
 long TestAllocationScope::count() const
 {
     return allocations - startCount;
+}
+
+long TestAllocationScope::locks() const
+{
+    return blockingLocks - startLocks;
 }
