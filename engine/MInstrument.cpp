@@ -73,6 +73,7 @@ MInstrument::MInstrument()
     random.setSeed(WUDRandomSeed());
     incomingEvents.reserve(eventCapacity);
     pendingEvents.reserve(eventCapacity);
+    blockEvents.reserve(eventCapacity);
     params = MInstrumentParams{};
     setDefaults();
     std::fill(std::begin(noteVelocity), std::end(noteVelocity), fullVelocity);
@@ -608,22 +609,40 @@ std::int32_t MInstrument::resolveOffset(std::int32_t offset) const
     return offset == -1 ? 0 : offset;
 }
 
-bool MInstrument::addMidiEvent(int status, int channel, int data1, int data2, std::int32_t offset)
+bool MInstrument::makeEvent(int status, int channel, int data1, int data2, std::int32_t offset,
+                            MMidiEvent& event) const
 {
     if (data1 < 0 || data1 > maxDataByte || data2 < 0 || data2 > maxDataByte)
         return false;
     const int type = status & 0xF0;
     if (type >= WUDMidiSystem)
         return false;
-    MMidiEvent event;
     event.status = static_cast<std::uint8_t>(type | (channel & 0x0F));
     event.data1 = static_cast<std::uint8_t>(data1);
     event.data2 = static_cast<std::uint8_t>(data2);
     event.offset = resolveOffset(offset);
+    return true;
+}
+
+bool MInstrument::addMidiEvent(int status, int channel, int data1, int data2, std::int32_t offset)
+{
+    MMidiEvent event;
+    if (!makeEvent(status, channel, data1, data2, offset, event))
+        return false;
     MScopedLock eventLock(eventMutex);
     if (incomingEvents.size() >= incomingEvents.capacity())
         return false;
     incomingEvents.push_back(event);
+    return true;
+}
+
+bool MInstrument::addBlockMidiEvent(int status, int channel, int data1, int data2, std::int32_t offset)
+{
+    MMidiEvent event;
+    if (!makeEvent(status, channel, data1, data2, offset, event) ||
+        blockEvents.size() >= blockEvents.capacity())
+        return false;
+    blockEvents.push_back(event);
     return true;
 }
 
@@ -638,11 +657,16 @@ bool MInstrument::addMidiMessage(const std::uint8_t* bytes, int size, std::int32
 
 void MInstrument::resetControllers()
 {
+    queueControllerResets(&MInstrument::addMidiEvent);
+}
+
+void MInstrument::queueControllerResets(bool (MInstrument::*queue)(int, int, int, int, std::int32_t))
+{
     // Controllers that hold a setting of their own keep it.
     constexpr int kept[] = {6, 7, 8, 10, 11, 40, 43, 72, 73, 74, 75, 76, 89, 91, 121};
     for (int number = 0; number <= maxDataByte; ++number)
         if (std::find(std::begin(kept), std::end(kept), number) == std::end(kept))
-            addMidiEvent(WUDMidiController, 0, number, 0, -1);
+            (this->*queue)(WUDMidiController, 0, number, 0, -1);
 }
 
 void MInstrument::dispatchQueuedEvents()
@@ -661,6 +685,7 @@ void MInstrument::dispatchQueuedEvents()
             std::swap(incomingEvents, pendingEvents);
             eventIndex = 0;
         }
+        takeBlockEvents();
         dispatchEvents(0, true);
     }
     reportActiveGroupsChange();
@@ -703,6 +728,31 @@ void MInstrument::startBlockEvents()
         eventIndex = 0;
     }
     eventMutex.unlock();
+}
+
+void MInstrument::takeBlockEvents()
+{
+    // Merged into the events not yet dispatched by their offsets, the thread's own first where
+    // offsets are equal: the resets a controller asked for in the last block come before whatever
+    // else plays at the start of this one. From the back, in place: nothing moves twice and
+    // nothing is allocated (every list has the same reserved capacity; what does not fit waits).
+    const std::size_t room = pendingEvents.capacity() - pendingEvents.size();
+    const std::size_t taken = std::min(room, blockEvents.size());
+    if (taken == 0)
+        return;
+    const auto notBefore = [](const MMidiEvent& a, const MMidiEvent& b)
+    { return static_cast<std::uint32_t>(a.offset) >= static_cast<std::uint32_t>(b.offset); };
+    std::size_t pending = pendingEvents.size();
+    std::size_t own = taken;
+    pendingEvents.resize(pending + taken);
+    for (std::size_t to = pending + taken; own > 0;)
+    {
+        if (pending > eventIndex && notBefore(pendingEvents[pending - 1], blockEvents[own - 1]))
+            pendingEvents[--to] = pendingEvents[--pending];
+        else
+            pendingEvents[--to] = blockEvents[--own];
+    }
+    blockEvents.erase(blockEvents.begin(), blockEvents.begin() + static_cast<std::ptrdiff_t>(taken));
 }
 
 void MInstrument::dispatchEvents(int sampleIndex, bool lastSample)
@@ -869,8 +919,8 @@ void MInstrument::handleController(int number, int value)
     case 123: // all notes off
         releaseVoices(false, true);
         break;
-    case 121: // reset all controllers: queued for the next block
-        resetControllers();
+    case 121: // reset all controllers: queued for the next block, where blocks render
+        queueControllerResets(&MInstrument::addBlockMidiEvent);
         break;
     default:
         break;
@@ -997,7 +1047,10 @@ void MInstrument::renderBlock(float* const* buffers, int channels, int samples)
     // Without the active groups the voices still play; the events wait for the next block.
     const bool dispatching = activeMutex.tryLock();
     if (dispatching)
+    {
         startBlockEvents();
+        takeBlockEvents();
+    }
 
     for (int i = 0; i < samples;)
     {

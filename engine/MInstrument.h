@@ -11,8 +11,10 @@
 //   take it renders silence and dispatches nothing, which only happens during a load.
 // - activeMutex guards activeGroups and selectedGroup. The editor's (de)activations hold it
 //   briefly; a block that cannot take it renders its voices and leaves its events for the next.
-// - eventMutex guards incomingEvents, which the audio thread swaps with pendingEvents at the
-//   block start. Both lists are reserved ahead, so the swap and every append allocate nothing.
+// - eventMutex guards incomingEvents, the other threads' events, which the audio thread swaps
+//   with pendingEvents at the block start. Its own events (the host's MIDI, the resets a
+//   controller asks for) go to blockEvents, which no other thread touches, so it never locks to
+//   add them. Every list is reserved ahead, so the swap and every append allocate nothing.
 // - streamMutex keeps the streaming thread away from a pool or zones being torn down or rebuilt
 //   (loads, destruction); the audio thread never takes it and the streaming thread only tries it.
 //   Streamed chunks pass between the audio and the streaming thread without a lock (MChunkStream).
@@ -161,6 +163,10 @@ public:
     bool addMidiEvent(int status, int channel, int data1, int data2, std::int32_t offset);
     // A message of up to three bytes (missing data bytes count as 0).
     bool addMidiMessage(const std::uint8_t* bytes, int size, std::int32_t offset);
+    // The same for the thread that renders, for the block it renders next (the host's MIDI): kept
+    // apart from the other threads' events, so that it takes no lock. Only that thread, or one
+    // that calls while no block renders.
+    bool addBlockMidiEvent(int status, int channel, int data1, int data2, std::int32_t offset);
     // Queues controller resets (value 0) for every controller that does not hold a setting.
     void resetControllers();
     // Dispatches every queued event now, in order, as the next block would at its start. Only
@@ -255,6 +261,13 @@ private:
     void deleteVoicesLocked();
 
     // Dispatch (MIDI handling).
+    // False when the bytes make no event the engine plays.
+    bool makeEvent(int status, int channel, int data1, int data2, std::int32_t offset,
+                   MMidiEvent& event) const;
+    // Controller resets as resetControllers queues them, through the given queue.
+    void queueControllerResets(bool (MInstrument::*queue)(int, int, int, int, std::int32_t));
+    // Appends the rendering thread's events after those pending.
+    void takeBlockEvents();
     void startBlockEvents();
     void dispatchEvents(int sampleIndex, bool lastSample);
     void dispatchEvent(const MMidiEvent& event);
@@ -293,6 +306,8 @@ private:
     std::vector<std::unique_ptr<MVoice>> voicePool;
     std::vector<MMidiEvent> incomingEvents;
     std::vector<MMidiEvent> pendingEvents;
+    // The rendering thread's own events for its next block; never shared, so never locked.
+    std::vector<MMidiEvent> blockEvents;
     std::size_t eventIndex = 0;
     // Capacity kept at least the number of groups, so activation never reallocates it.
     std::vector<MGroup*> activeGroups;

@@ -94,9 +94,9 @@ void CQRV::renderIntoBuses(juce::AudioBuffer<float>& buffer, juce::MidiBuffer& m
             const auto* bytes = event.data;
             if (realtime)
                 midiMirror.push(juce::MidiMessage(bytes, event.numBytes));
-            instrument.addMidiEvent(bytes[0] & 0xf0, bytes[0] & 0x0f, event.numBytes > 1 ? bytes[1] : 0,
-                                    event.numBytes > 2 ? bytes[2] : 0,
-                                    juce::jmax(0, event.samplePosition - start));
+            instrument.addBlockMidiEvent(bytes[0] & 0xf0, bytes[0] & 0x0f, event.numBytes > 1 ? bytes[1] : 0,
+                                         event.numBytes > 2 ? bytes[2] : 0,
+                                         juce::jmax(0, event.samplePosition - start));
         }
 
         renderBuffer.clear(0, length);

@@ -49,6 +49,30 @@ TEST_F(MidiDispatchTest, AnEventNotYetDueHoldsBackTheEventsQueuedAfterIt)
     EXPECT_FLOAT_EQ(out[0][10], 0.75f);
 }
 
+TEST_F(MidiDispatchTest, TheRenderingThreadsEventsPlayAtTheirOffsetsAmongTheOtherThreads)
+{
+    addConstantZone(0.5f, 100000, nullptr, [](MZoneParams& p) { p.keyHigh = 60; });
+    addConstantZone(0.25f, 100000, nullptr, [](MZoneParams& p) { p.keyLow = 61; });
+    // The host's note at 7 and another thread's at 20, queued first: each at its own sample.
+    noteOn(60, 127, 20);
+    ASSERT_TRUE(instrument.addBlockMidiEvent(WUDMidiNoteOn, 0, 61, 127, 7));
+    const auto out = render(32);
+    EXPECT_EQ(firstSound(out[0]), 7);
+    EXPECT_NEAR(out[0][19], 0.25f, 1e-5f);
+    EXPECT_NEAR(out[0][20], 0.75f, 1e-5f);
+    EXPECT_FALSE(instrument.addBlockMidiEvent(0xF0, 0, 0, 0, 0)) << "system messages are dropped here too";
+}
+
+TEST_F(MidiDispatchTest, ResetsAskedForInABlockComeBeforeTheNextBlocksEvents)
+{
+    addConstantZone(0.5f);
+    controller(121, 0);
+    render(1);
+    // The resets silence every note (controllers 120 and 123 among them) before this one plays.
+    noteOn(60, 127, -1);
+    EXPECT_EQ(firstSound(render(32)[0]), 0);
+}
+
 TEST_F(MidiDispatchTest, MalformedAndSystemMessagesAreDroppedAndTheChannelIsMasked)
 {
     addConstantZone(0.5f);

@@ -207,15 +207,23 @@ TEST_F(CQRVProcessing, BlocksWithHostValuesTakeNoBlockingLock)
     juce::AudioBuffer<float> buffer(32, 64);
     play(buffer, 60);
     juce::MidiBuffer midi;
-    // An instrument setting, two group settings of different groups, a switch.
+    midi.ensureSize(4096);
+    // An instrument setting, two group settings of different groups, a switch; with the host's
+    // notes and controllers, a reset of all controllers among them.
     for (const char* id : {"2", "0 100", "1 106", "200"})
     {
         auto* parameter = findParameter(processor, id);
         ASSERT_NE(parameter, nullptr) << id;
         for (float value : {0.25f, 0.75f})
         {
+            midi.clear();
+            midi.addEvent(juce::MidiMessage::noteOn(1, 64, (juce::uint8)90), 3);
+            midi.addEvent(juce::MidiMessage::controllerEvent(1, 74, 40), 10);
+            midi.addEvent(juce::MidiMessage::controllerEvent(1, 121, 0), 20);
+            midi.addEvent(juce::MidiMessage::noteOff(1, 64), 30);
             TestAllocationScope scope;
             parameter->setValue(value);
+            processor.processBlock(buffer, midi);
             processor.processBlock(buffer, midi);
             EXPECT_EQ(scope.locks(), 0) << id << " " << value;
         }
