@@ -5,7 +5,9 @@
 #include "WUDRoundedMath.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
+#include <cstring>
 
 namespace
 {
@@ -56,6 +58,23 @@ float* groupField(MGroupParams& params, int kind)
         return nullptr;
     }
 }
+
+// Two threads may apply one parameter at once: the host's thread its new value, a job's end the
+// held ones. A thread that read the value before the host changed it may store after the other:
+// each therefore reads the value again after storing, and stores again until what it stored is
+// in force, so the field ends with the parameter's value whichever thread stores last.
+template <typename T, typename Read> void storeInForce(T& field, Read read)
+{
+    for (T value = read();;)
+    {
+        WUDStoreField(field, value);
+        std::atomic_thread_fence(std::memory_order_seq_cst);
+        const T now = read();
+        if (std::memcmp(&now, &value, sizeof value) == 0)
+            return;
+        value = now;
+    }
+}
 } // namespace
 
 bool CQRVEngineParameter::refuseNonNumber(juce::AudioProcessorParameter& parameter)
@@ -99,7 +118,7 @@ void CQRVParameter::applyToEngine()
 {
     if (target == nullptr)
         return;
-    WUDStoreField(*target, get() * scale);
+    storeInForce(*target, [this] { return get() * scale; });
     processor->getInstrument().updateParameters();
 }
 
@@ -121,7 +140,7 @@ void CQRVBoolParameter::applyToEngine()
 {
     if (target == nullptr)
         return;
-    WUDStoreField(*target, get() ? 1 : 0);
+    storeInForce(*target, [this] { return get() ? 1 : 0; });
     processor->getInstrument().updateParameters();
 }
 
@@ -151,7 +170,7 @@ void CQRVGroupParameter::applyToEngine()
     if (auto* group = processor->getInstrument().getGroupUnlocked(groupIndex))
         if (float* field = groupField(group->params, fieldKind))
         {
-            WUDStoreField(*field, get());
+            storeInForce(*field, [this] { return get(); });
             group->updateZones();
         }
 }

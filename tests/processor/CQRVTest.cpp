@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 #include <limits>
+#include <thread>
 
 #include <cmath>
 
@@ -179,5 +180,36 @@ TEST(CQRVParameters, AValueThatIsNoNumberChangesNothing)
         EXPECT_EQ(c.field != nullptr ? *c.field : (float)instrument.params.distortionEnable, engineValue)
             << c.id;
         EXPECT_NE(parameter->getCurrentValueAsText(), "nan") << c.id;
+    }
+}
+
+// The host's thread sets a value while another applies the parameter too, as a job's end applies
+// the values held during it: whichever stores last, the engine ends with the value in force.
+TEST(CQRVParametersThreads, TwoThreadsApplyingOneParameterLeaveTheValueInForce)
+{
+    auto processorHandle = makeProcessor();
+    CQRV& processor = *processorHandle;
+    for (const char* id : {"2", "0 100"})
+    {
+        auto* parameter = dynamic_cast<juce::AudioParameterFloat*>(findParameter(processor, id));
+        auto* engineParameter = dynamic_cast<CQRVEngineParameter*>(parameter);
+        ASSERT_NE(engineParameter, nullptr) << id;
+        const float& field = std::string(id) == "2" ? processor.getInstrument().params.gain
+                                                    : processor.getInstrument().getGroup(0)->params.gain;
+        for (int round = 0; round < 3000; ++round)
+        {
+            std::atomic<bool> stop{false};
+            std::thread applying(
+                [&]
+                {
+                    while (!stop.load())
+                        engineParameter->applyToEngine();
+                });
+            for (int i = 0; i < 50; ++i)
+                parameter->setValueNotifyingHost((float)((round * 50 + i) % 97) / 97.0f);
+            stop = true;
+            applying.join();
+            ASSERT_FLOAT_EQ(WUDLoadField(field), parameter->get()) << id << ", round " << round;
+        }
     }
 }
