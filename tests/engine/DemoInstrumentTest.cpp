@@ -1,9 +1,9 @@
 // The demo instrument as the generator writes it: both variants load whole, the loops are
 // seamless, and notes sound through the key-switched groups.
+#include "DemoInstrument.h"
 #include "MGroup.h"
 #include "MInstrument.h"
 #include "MZone.h"
-#include "TestDemoInstrument.h"
 #include "TestTempFolder.h"
 #include "TestZones.h"
 
@@ -50,9 +50,9 @@ TEST(DemoInstrument, LoopsJoinWithoutAStep)
     TestTempFolder folder;
     MInstrument instrument;
     // Whole samples in memory, to read across the loop end.
-    TestWudInstrument file = makeDemoInstrument(true);
+    WudInstrument file = makeDemoInstrument(true);
     file.params.diskStreamingRequested = 0;
-    ASSERT_TRUE(writeTestFile(folder.path("memory.wud"), writeTestInstrument(file)));
+    ASSERT_TRUE(writeFileBytes(folder.path("memory.wud"), writeWudInstrument(file)));
     ASSERT_TRUE(instrument.loadFile(folder.path("memory.wud")));
     const MGroup& sustain = *instrument.getGroup(0);
     for (int z = 0; z < sustain.getNumZones(); ++z)
