@@ -209,7 +209,7 @@ WudInstrument makeDemoInstrument(bool embedded)
 {
     WudInstrument file;
     file.samplesEmbedded = embedded ? 1 : 0;
-    file.name = "Demo";
+    file.name = embedded ? demoName : demoExternalName;
     file.vendor = "Vollmarch";
     file.params.backgroundColour = 0xFF1E2A38u;
     file.params.sixteenBitSamplesRequested = 1;

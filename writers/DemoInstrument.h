@@ -15,6 +15,9 @@ inline constexpr int demoStaccatoKeySwitch = 26;
 inline constexpr const char* demoFileName = "Demo.wud";
 inline constexpr const char* demoExternalFileName = "Demo External.wud";
 inline constexpr const char* demoSampleFolder = "Demo Samples";
+// The instruments' names, which a library lists as its programs' names: each variant has its own.
+inline constexpr const char* demoName = "Demo";
+inline constexpr const char* demoExternalName = "Demo External";
 
 // The instrument; with embedded false its zones name "Demo Samples/<sample>.wav".
 WudInstrument makeDemoInstrument(bool embedded);

@@ -27,11 +27,16 @@ TEST(DemoInstrument, BothVariantsLoadWhole)
     TestTempFolder folder;
     ASSERT_TRUE(writeDemoInstrument(folder.root()));
     ASSERT_TRUE(writeDemoInstrumentExternal(folder.root()));
-    for (const char* file : {demoFileName, demoExternalFileName})
+    const struct
+    {
+        const char* file;
+        const char* name;
+    } variants[] = {{demoFileName, "Demo"}, {demoExternalFileName, "Demo External"}};
+    for (const auto& [file, name] : variants)
     {
         MInstrument instrument;
         ASSERT_TRUE(instrument.loadFile(folder.path(file))) << file;
-        EXPECT_EQ(instrument.name, "Demo");
+        EXPECT_EQ(instrument.name, name);
         ASSERT_GT(instrument.imageSize, 8);
         EXPECT_EQ(std::memcmp(instrument.imageData.get(), "\x89PNG\r\n\x1a\n", 8), 0);
         EXPECT_NE(instrument.layoutXml.find("<player"), std::string::npos);
@@ -43,6 +48,21 @@ TEST(DemoInstrument, BothVariantsLoadWhole)
         EXPECT_EQ(MInstrument::peekFile(folder.path(file), vendor, true), 0xFF1E2A38u);
         EXPECT_EQ(vendor, "Vollmarch");
     }
+}
+
+// A library lists its programs by the names its files carry: two programs named alike could not
+// be told apart.
+TEST(DemoInstrument, TheVariantsCarryNamesOfTheirOwn)
+{
+    TestTempFolder folder;
+    ASSERT_TRUE(writeDemoInstrument(folder.root()));
+    ASSERT_TRUE(writeDemoInstrumentExternal(folder.root()));
+    std::string embeddedName, externalName;
+    MInstrument::peekFile(folder.path(demoFileName), embeddedName, false);
+    MInstrument::peekFile(folder.path(demoExternalFileName), externalName, false);
+    EXPECT_FALSE(embeddedName.empty());
+    EXPECT_FALSE(externalName.empty());
+    EXPECT_NE(embeddedName, externalName);
 }
 
 TEST(DemoInstrument, LoopsJoinWithoutAStep)
