@@ -3,7 +3,7 @@
 // The first byte of a seed chooses a layout text (0) or a background image (1).
 #include "FuzzSeeds.h"
 
-#include "TestPngWriter.h"
+#include "PngWriter.h"
 #include "WUDDefaultLayout.h"
 
 #include <cstdio>
@@ -15,7 +15,7 @@ namespace
 {
 // The framework's memory-block base-64 form: the byte count, ".", then six bits per character
 // from the lowest bit of the first byte on.
-std::string toMemoryBlockBase64(const TestBytes& bytes)
+std::string toMemoryBlockBase64(const FileBytes& bytes)
 {
     static const char alphabet[] = ".ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+";
     std::string text = std::to_string(bytes.size()) + ".";
@@ -30,17 +30,17 @@ std::string toMemoryBlockBase64(const TestBytes& bytes)
     return text;
 }
 
-TestBytes makePng(int width, int height)
+FileBytes makePng(int width, int height)
 {
-    TestRgbImage image{width, height, {}};
+    RgbImage image{width, height, {}};
     image.pixels.resize(static_cast<size_t>(width * height * 3));
     for (int y = 0; y < height; ++y)
         for (int x = 0; x < width; ++x)
             image.set(x, y, static_cast<std::uint8_t>(x * 9), static_cast<std::uint8_t>(y * 5), 0x80);
-    return encodeTestPng(image);
+    return encodePng(image);
 }
 
-TestBytes makeJpeg(int width, int height)
+FileBytes makeJpeg(int width, int height)
 {
     jpeg_compress_struct info{};
     jpeg_error_mgr errors{};
@@ -68,21 +68,21 @@ TestBytes makeJpeg(int width, int height)
         jpeg_write_scanlines(&info, &pointer, 1);
     }
     jpeg_finish_compress(&info);
-    TestBytes bytes(buffer, buffer + size);
+    FileBytes bytes(buffer, buffer + size);
     jpeg_destroy_compress(&info);
     std::free(buffer);
     return bytes;
 }
 
 // A 1 x 1 GIF with two colours, a comment extension and a graphic control extension.
-TestBytes makeGif()
+FileBytes makeGif()
 {
     return {'G', 'I',  'F', '8',  '9', 'a', 1, 0, 1, 0, 0x80, 0,    0,    0xff, 0,   0, 0,
             0,   0xff, '!', 0xf9, 4,   1,   0, 0, 0, 0, '!',  0xfe, 2,    'h',  'i', 0, ',',
             0,   0,    0,   0,    1,   0,   1, 0, 0, 2, 2,    0x44, 0x01, 0,    ';'};
 }
 
-std::string image(const std::string& number, const TestBytes& bytes)
+std::string image(const std::string& number, const FileBytes& bytes)
 {
     return "<" + number + ">" + toMemoryBlockBase64(bytes) + "</" + number + ">";
 }

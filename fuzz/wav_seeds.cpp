@@ -1,7 +1,7 @@
 // Writes the WAV reader's seed corpus into the folder given as the first argument: well-formed
 // files of every depth and channel count with sampler loops, and malformed variants of each part
 // of the format.
-#include "TestWaveWriter.h"
+#include "WaveWriter.h"
 
 #include <cstdio>
 #include <string>
@@ -16,12 +16,12 @@ int main(int argc, char** argv)
         return 2;
     }
     const std::string folder = argv[1];
-    std::vector<std::pair<std::string, TestBytes>> seeds;
+    std::vector<std::pair<std::string, FileBytes>> seeds;
 
     for (const int bits : {8, 16, 24, 32})
         for (const int channels : {1, 2})
         {
-            TestWaveShape shape;
+            WaveShape shape;
             shape.channels = channels;
             shape.bits = bits;
             shape.frames = 37;
@@ -33,57 +33,54 @@ int main(int argc, char** argv)
             shape.unityNote = 60 + bits / 8;
             shape.loops = {{4, 30}};
             seeds.emplace_back("pcm" + std::to_string(bits) + "-" + std::to_string(channels),
-                               makeTestWave(shape));
+                               makeWave(shape));
         }
 
     const std::vector<std::int32_t> pcm = {1, -2, 3, -4, 5, -6, 7, -8};
-    TestBytes notRiff = TestWaveWriter().format(1, 16, 8000).samples(16, pcm).bytes();
+    FileBytes notRiff = WaveWriter().format(1, 16, 8000).samples(16, pcm).bytes();
     notRiff[0] = 'R' + 1;
-    const std::pair<std::string, TestBytes> malformed[] = {
+    const std::pair<std::string, FileBytes> malformed[] = {
         {"not-riff", notRiff},
-        {"fmt-18", TestWaveWriter().format(2, 16, 8000, 1, 18).samples(16, pcm).bytes()},
-        {"fmt-40", TestWaveWriter().format(2, 24, 8000, 1, 40).samples(24, pcm).bytes()},
-        {"fmt-short", TestWaveWriter().format(1, 16, 8000, 1, 10).samples(16, pcm).bytes()},
-        {"float-tag", TestWaveWriter().format(1, 32, 8000, 3).samples(32, pcm).bytes()},
-        {"extensible-tag", TestWaveWriter().format(2, 16, 8000, 0xFFFE, 40).samples(16, pcm).bytes()},
-        {"three-channels", TestWaveWriter().format(3, 16, 8000).samples(16, pcm).bytes()},
-        {"odd-block-align", TestWaveWriter().format(2, 16, 8000, 1, 16, 3).samples(16, pcm).bytes()},
-        {"zero-block-align", TestWaveWriter().format(2, 16, 8000, 1, 16, 0).samples(16, pcm).bytes()},
-        {"rate-zero", TestWaveWriter().format(1, 16, 0).samples(16, pcm).bytes()},
-        {"no-data", TestWaveWriter().format(1, 16, 8000).sampler(60, {{0, 1}}).bytes()},
-        {"empty-data", TestWaveWriter().format(1, 16, 8000).samples(16, {}).bytes()},
-        {"data-first", TestWaveWriter().samples(16, pcm).format(1, 16, 8000).bytes()},
+        {"fmt-18", WaveWriter().format(2, 16, 8000, 1, 18).samples(16, pcm).bytes()},
+        {"fmt-40", WaveWriter().format(2, 24, 8000, 1, 40).samples(24, pcm).bytes()},
+        {"fmt-short", WaveWriter().format(1, 16, 8000, 1, 10).samples(16, pcm).bytes()},
+        {"float-tag", WaveWriter().format(1, 32, 8000, 3).samples(32, pcm).bytes()},
+        {"extensible-tag", WaveWriter().format(2, 16, 8000, 0xFFFE, 40).samples(16, pcm).bytes()},
+        {"three-channels", WaveWriter().format(3, 16, 8000).samples(16, pcm).bytes()},
+        {"odd-block-align", WaveWriter().format(2, 16, 8000, 1, 16, 3).samples(16, pcm).bytes()},
+        {"zero-block-align", WaveWriter().format(2, 16, 8000, 1, 16, 0).samples(16, pcm).bytes()},
+        {"rate-zero", WaveWriter().format(1, 16, 0).samples(16, pcm).bytes()},
+        {"no-data", WaveWriter().format(1, 16, 8000).sampler(60, {{0, 1}}).bytes()},
+        {"empty-data", WaveWriter().format(1, 16, 8000).samples(16, {}).bytes()},
+        {"data-first", WaveWriter().samples(16, pcm).format(1, 16, 8000).bytes()},
         {"data-too-long",
-         TestWaveWriter().format(1, 16, 8000).chunk("data", encodeTestSamples(16, pcm), 0xFFFFFFF0).bytes()},
+         WaveWriter().format(1, 16, 8000).chunk("data", encodeWaveSamples(16, pcm), 0xFFFFFFF0).bytes()},
         {"odd-data-then-smpl",
-         TestWaveWriter().format(1, 8, 8000).samples(8, {1, 2, 3}).sampler(61, {{0, 2}}).bytes()},
+         WaveWriter().format(1, 8, 8000).samples(8, {1, 2, 3}).sampler(61, {{0, 2}}).bytes()},
         {"padded-odd-data",
-         TestWaveWriter().format(1, 8, 8000).chunk("data", {1, 2, 3}, -1, true).sampler(61, {}).bytes()},
+         WaveWriter().format(1, 8, 8000).chunk("data", {1, 2, 3}, -1, true).sampler(61, {}).bytes()},
         {"inst-7",
-         TestWaveWriter().format(1, 16, 8000).chunk("inst", TestBytes(8, 60), 7).samples(16, pcm).bytes()},
+         WaveWriter().format(1, 16, 8000).chunk("inst", FileBytes(8, 60), 7).samples(16, pcm).bytes()},
         {"smpl-many-loops",
-         TestWaveWriter().format(1, 16, 8000).samples(16, pcm).sampler(60, {{1, 5}}, 0x7FFFFFFF).bytes()},
+         WaveWriter().format(1, 16, 8000).samples(16, pcm).sampler(60, {{1, 5}}, 0x7FFFFFFF).bytes()},
         {"smpl-negative-count",
-         TestWaveWriter().format(1, 16, 8000).samples(16, pcm).sampler(60, {}, -1).bytes()},
+         WaveWriter().format(1, 16, 8000).samples(16, pcm).sampler(60, {}, -1).bytes()},
         {"smpl-short",
-         TestWaveWriter().format(1, 16, 8000).samples(16, pcm).chunk("smpl", TestBytes(20, 0x40)).bytes()},
-        {"cue-lying", TestWaveWriter()
-                          .format(1, 16, 8000)
-                          .chunk("cue ", {0xFF, 0xFF, 0xFF, 0xFF})
-                          .samples(16, pcm)
-                          .bytes()},
-        {"cue-real", TestWaveWriter().format(1, 16, 8000).cue(2).samples(16, pcm).bytes()},
-        {"riff-huge", TestWaveWriter().format(1, 16, 8000).samples(16, pcm).bytes(0xFFFFFFFF)},
-        {"riff-small", TestWaveWriter().format(1, 16, 8000).samples(16, pcm).bytes(4)},
-        {"torn-header", TestWaveWriter().format(1, 16, 8000).samples(16, pcm).raw({'L', 'I', 'S'}).bytes()},
+         WaveWriter().format(1, 16, 8000).samples(16, pcm).chunk("smpl", FileBytes(20, 0x40)).bytes()},
+        {"cue-lying",
+         WaveWriter().format(1, 16, 8000).chunk("cue ", {0xFF, 0xFF, 0xFF, 0xFF}).samples(16, pcm).bytes()},
+        {"cue-real", WaveWriter().format(1, 16, 8000).cue(2).samples(16, pcm).bytes()},
+        {"riff-huge", WaveWriter().format(1, 16, 8000).samples(16, pcm).bytes(0xFFFFFFFF)},
+        {"riff-small", WaveWriter().format(1, 16, 8000).samples(16, pcm).bytes(4)},
+        {"torn-header", WaveWriter().format(1, 16, 8000).samples(16, pcm).raw({'L', 'I', 'S'}).bytes()},
         {"chunk-size-huge",
-         TestWaveWriter().format(1, 16, 8000).chunk("LIST", {1, 2}, 0xFFFFFFFF).samples(16, pcm).bytes()},
+         WaveWriter().format(1, 16, 8000).chunk("LIST", {1, 2}, 0xFFFFFFFF).samples(16, pcm).bytes()},
     };
     for (const auto& seed : malformed)
         seeds.push_back(seed);
 
     for (const auto& [name, bytes] : seeds)
-        if (!writeTestFile(folder + "/" + name + ".wav", bytes))
+        if (!writeFileBytes(folder + "/" + name + ".wav", bytes))
         {
             std::fprintf(stderr, "cannot write %s\n", name.c_str());
             return 1;

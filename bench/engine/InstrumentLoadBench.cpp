@@ -2,10 +2,10 @@
 // stereo, looped with a crossfade), all in the page cache after the first run. With streaming on
 // each zone reads only its first chunk (44,100 frames) and its 4,000 crossfade frames; with it
 // off each reads its whole sample. The figure per iteration is one whole load.
+#include "InstrumentWriter.h"
 #include "MInstrument.h"
-#include "TestInstrumentWriter.h"
 #include "TestTempFolder.h"
-#include "TestWaveWriter.h"
+#include "WaveWriter.h"
 
 #include <benchmark/benchmark.h>
 #include <string>
@@ -25,14 +25,14 @@ const std::string& instrumentPath(bool streaming)
     static TestTempFolder folder;
     static const bool waves = []
     {
-        TestWaveShape shape;
+        WaveShape shape;
         shape.frames = waveFrames;
         shape.loops = {{static_cast<std::uint32_t>(loopStart), static_cast<std::uint32_t>(loopEnd)}};
         for (int w = 0; w < waveCount; ++w)
         {
             shape.value = [w](std::int64_t frame, int channel)
             { return static_cast<std::int32_t>((frame * (w + 3) + channel * 101) % 60000 - 30000); };
-            if (!writeTestFile(folder.path("w" + std::to_string(w) + ".wav"), makeTestWave(shape)))
+            if (!writeFileBytes(folder.path("w" + std::to_string(w) + ".wav"), makeWave(shape)))
                 return false;
         }
         return true;
@@ -41,26 +41,26 @@ const std::string& instrumentPath(bool streaming)
     std::string& path = paths[streaming ? 1 : 0];
     if (waves && path.empty())
     {
-        TestWudInstrument file;
+        WudInstrument file;
         file.params.diskStreamingRequested = streaming ? 1 : 0;
         for (int g = 0; g < groupCount; ++g)
         {
-            TestWudGroup group;
+            WudGroup group;
             group.name = "Group " + std::to_string(g);
             group.params.active = 1;
             for (int z = 0; z < zoneCount / groupCount; ++z)
             {
                 const int key = z % 128;
-                TestWudZone zone;
+                WudZone zone;
                 zone.sampleName = "w" + std::to_string((g * zoneCount / groupCount + z) % waveCount) + ".wav";
-                zone.params = makeTestZoneParams(key, key, 1, 127, key, waveFrames, loopStart, loopEnd);
+                zone.params = makeZoneParams(key, key, 1, 127, key, waveFrames, loopStart, loopEnd);
                 zone.params.loopCrossfade = 1;
                 group.zones.push_back(zone);
             }
             file.groups.push_back(group);
         }
         const std::string made = folder.path(streaming ? "streamed.wud" : "memory.wud");
-        if (writeTestFile(made, writeTestInstrument(file)))
+        if (writeFileBytes(made, writeWudInstrument(file)))
             path = made;
     }
     return path;

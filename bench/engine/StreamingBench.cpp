@@ -13,8 +13,8 @@
 #include "MVoice.h"
 #include "MZone.h"
 #include "TestTempFolder.h"
-#include "TestWaveWriter.h"
 #include "TestZones.h"
+#include "WaveWriter.h"
 
 #include <benchmark/benchmark.h>
 
@@ -93,13 +93,13 @@ const std::string& waveFile(int index, double seconds)
     static std::vector<std::string> paths;
     while (static_cast<int>(paths.size()) <= index)
     {
-        TestWaveShape shape;
+        WaveShape shape;
         shape.frames = static_cast<std::int64_t>(seconds * 44100.0);
         const int n = static_cast<int>(paths.size());
         shape.value = [n](std::int64_t frame, int channel)
         { return static_cast<std::int32_t>(16000.0f * benchTone(frame * (n + 1), channel)); };
         paths.push_back(folder.path("tone" + std::to_string(n) + ".wav"));
-        writeTestFile(paths.back(), makeTestWave(shape));
+        writeFileBytes(paths.back(), makeWave(shape));
     }
     return paths[static_cast<std::size_t>(index)];
 }

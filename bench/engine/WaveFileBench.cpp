@@ -2,7 +2,7 @@
 // 44100 Hz from a file in the page cache, bytes counted as file data.
 #include "MWaveFile.h"
 #include "TestTempFolder.h"
-#include "TestWaveWriter.h"
+#include "WaveWriter.h"
 
 #include <benchmark/benchmark.h>
 #include <map>
@@ -20,7 +20,7 @@ const std::string& wavePath(int bits)
     auto found = paths.find(bits);
     if (found == paths.end())
     {
-        TestWaveShape shape;
+        WaveShape shape;
         shape.bits = bits;
         shape.frames = benchFrames;
         shape.value = [bits](std::int64_t frame, int channel)
@@ -29,7 +29,7 @@ const std::string& wavePath(int bits)
             return static_cast<std::int32_t>((frame * 7919 + channel * 104729) % (2 * top + 1) - top);
         };
         const auto path = folder.path("bench" + std::to_string(bits) + ".wav");
-        writeTestFile(path, makeTestWave(shape));
+        writeFileBytes(path, makeWave(shape));
         found = paths.emplace(bits, path).first;
     }
     return found->second;

@@ -3,7 +3,7 @@
 #include "MInstrument.h"
 #include "MZone.h"
 #include "TestTempFolder.h"
-#include "TestWaveWriter.h"
+#include "WaveWriter.h"
 
 #include <benchmark/benchmark.h>
 #include <vector>
@@ -17,12 +17,12 @@ const std::string& fixturePath()
     static TestTempFolder folder;
     static const std::string path = []
     {
-        TestWaveShape shape;
+        WaveShape shape;
         shape.frames = 100000;
         shape.value = [](std::int64_t frame, int channel)
         { return static_cast<std::int32_t>((frame * 31 + channel * 7) % 65536 - 32768); };
         const auto made = folder.path("zone.wav");
-        writeTestFile(made, makeTestWave(shape));
+        writeFileBytes(made, makeWave(shape));
         return made;
     }();
     return path;

@@ -22,7 +22,7 @@ void BM_ProcessBlock(benchmark::State& state)
     for (auto& group : instrument.groups)
         group.params.active = 1;
     instrument.params.polyphony = instrument.params.polyphonyRequested = pairs * keys;
-    writeTestFile(folder.path("Bench.wud"), writeTestInstrument(instrument));
+    writeFileBytes(folder.path("Bench.wud"), writeWudInstrument(instrument));
     CQRV processor;
     processor.setInstrumentFolder(folder.root());
     while (processor.hasPendingJobs())

@@ -61,7 +61,7 @@ std::string CCommandsFixture::addInstrument(const std::string& relativePath, con
     const std::string path = folder.path(relativePath);
     std::error_code ignored;
     std::filesystem::create_directories(std::filesystem::path(path).parent_path(), ignored);
-    EXPECT_TRUE(writeTestFile(path, writeTestInstrument(instrumentFile))) << path;
+    EXPECT_TRUE(writeFileBytes(path, writeWudInstrument(instrumentFile))) << path;
     return path;
 }
 

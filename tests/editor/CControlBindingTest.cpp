@@ -1,7 +1,7 @@
 // Widget to engine: every control id's formula, group masks, controllers, choices and the edits
 // that the engine must never see (non-finite positions, edits during a load).
 #include "CBindingFixture.h"
-#include "TestInstrumentWriter.h"
+#include "InstrumentWriter.h"
 #include "TestTempFolder.h"
 #include "TestZones.h"
 
@@ -348,13 +348,13 @@ TEST_F(CControlBindingValues, NothingIsReadOrWrittenWhileALoadIsPending)
     // An instrument whose sample is missing: its load waits for the message thread to answer where
     // the sample is, so it stays pending for as long as this test holds the message thread.
     TestTempFolder folder;
-    TestWudInstrument file;
-    TestWudZone zone;
+    WudInstrument file;
+    WudZone zone;
     zone.sampleName = "missing.wav";
-    zone.params = makeTestZoneParams(0, 127, 0, 127, 60, 100);
+    zone.params = makeZoneParams(0, 127, 0, 127, 60, 100);
     file.groups.push_back({"Only", {}, {zone}, {}});
     const auto path = folder.path("waits.wud");
-    ASSERT_TRUE(writeTestFile(path, writeTestInstrument(file)));
+    ASSERT_TRUE(writeFileBytes(path, writeWudInstrument(file)));
 
     CMessageThread::run(
         [&]

@@ -290,7 +290,7 @@ TEST_F(EditorFixture, AnEditorOpenedAfterTheFirstLoadFailedSaysWhy)
     // The vendor under which a new processor looks its library up in the settings file.
     refused.vendor = "Vollmarch";
     const auto path = broken.path("Refused.wud");
-    ASSERT_TRUE(writeTestFile(path, writeTestInstrument(refused)));
+    ASSERT_TRUE(writeFileBytes(path, writeWudInstrument(refused)));
     processor->setInstrumentFolder(broken.root());
     ASSERT_TRUE(waitUntilIdle());
     processor.reset();

@@ -7,7 +7,7 @@
 #include "CQRVGUI.h"
 #include "CQRVTestInstruments.h"
 #include "HostEditor.h"
-#include "TestInstrumentWriter.h"
+#include "InstrumentWriter.h"
 #include "TestTempFolder.h"
 
 #include <gtest/gtest.h>
@@ -30,7 +30,7 @@ protected:
             auto instrument = makeProcessorTestInstrument(names[i], i == 0 ? 3 : 1);
             instrument.layout = layouts[i];
             ASSERT_TRUE(
-                writeTestFile(folder.path(std::string(names[i]) + ".wud"), writeTestInstrument(instrument)));
+                writeFileBytes(folder.path(std::string(names[i]) + ".wud"), writeWudInstrument(instrument)));
         }
         processor = makeProcessor();
         processor->setInstrumentFolder(folder.root());

@@ -5,7 +5,7 @@
 #include "CMessageThread.h"
 #include "CPlayerGUI.h"
 #include "MInstrument.h"
-#include "TestPngWriter.h"
+#include "PngWriter.h"
 
 #include <gtest/gtest.h>
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -88,7 +88,7 @@ inline juce::MemoryBlock makePngHeader(juce::uint32 width, juce::uint32 height)
     chunk.write(format, sizeof format);
     stream.write(chunk.getData(), chunk.getDataSize());
     stream.writeIntBigEndian(
-        static_cast<int>(testCrc32(static_cast<const std::uint8_t*>(chunk.getData()), chunk.getDataSize())));
+        static_cast<int>(pngCrc32(static_cast<const std::uint8_t*>(chunk.getData()), chunk.getDataSize())));
     // Padding as a 7.8 KB file might carry it.
     for (int i = 0; i < 8000; ++i)
         stream.writeByte(0);

@@ -1,9 +1,9 @@
 // The demo instrument as the generator writes it: both variants load whole, the loops are
 // seamless, and notes sound through the key-switched groups.
+#include "DemoInstrument.h"
 #include "MGroup.h"
 #include "MInstrument.h"
 #include "MZone.h"
-#include "TestDemoInstrument.h"
 #include "TestTempFolder.h"
 #include "TestZones.h"
 
@@ -27,11 +27,16 @@ TEST(DemoInstrument, BothVariantsLoadWhole)
     TestTempFolder folder;
     ASSERT_TRUE(writeDemoInstrument(folder.root()));
     ASSERT_TRUE(writeDemoInstrumentExternal(folder.root()));
-    for (const char* file : {demoFileName, demoExternalFileName})
+    const struct
+    {
+        const char* file;
+        const char* name;
+    } variants[] = {{demoFileName, "Demo"}, {demoExternalFileName, "Demo External"}};
+    for (const auto& [file, name] : variants)
     {
         MInstrument instrument;
         ASSERT_TRUE(instrument.loadFile(folder.path(file))) << file;
-        EXPECT_EQ(instrument.name, "Demo");
+        EXPECT_EQ(instrument.name, name);
         ASSERT_GT(instrument.imageSize, 8);
         EXPECT_EQ(std::memcmp(instrument.imageData.get(), "\x89PNG\r\n\x1a\n", 8), 0);
         EXPECT_NE(instrument.layoutXml.find("<player"), std::string::npos);
@@ -45,14 +50,29 @@ TEST(DemoInstrument, BothVariantsLoadWhole)
     }
 }
 
+// A library lists its programs by the names its files carry: two programs named alike could not
+// be told apart.
+TEST(DemoInstrument, TheVariantsCarryNamesOfTheirOwn)
+{
+    TestTempFolder folder;
+    ASSERT_TRUE(writeDemoInstrument(folder.root()));
+    ASSERT_TRUE(writeDemoInstrumentExternal(folder.root()));
+    std::string embeddedName, externalName;
+    MInstrument::peekFile(folder.path(demoFileName), embeddedName, false);
+    MInstrument::peekFile(folder.path(demoExternalFileName), externalName, false);
+    EXPECT_FALSE(embeddedName.empty());
+    EXPECT_FALSE(externalName.empty());
+    EXPECT_NE(embeddedName, externalName);
+}
+
 TEST(DemoInstrument, LoopsJoinWithoutAStep)
 {
     TestTempFolder folder;
     MInstrument instrument;
     // Whole samples in memory, to read across the loop end.
-    TestWudInstrument file = makeDemoInstrument(true);
+    WudInstrument file = makeDemoInstrument(true);
     file.params.diskStreamingRequested = 0;
-    ASSERT_TRUE(writeTestFile(folder.path("memory.wud"), writeTestInstrument(file)));
+    ASSERT_TRUE(writeFileBytes(folder.path("memory.wud"), writeWudInstrument(file)));
     ASSERT_TRUE(instrument.loadFile(folder.path("memory.wud")));
     const MGroup& sustain = *instrument.getGroup(0);
     for (int z = 0; z < sustain.getNumZones(); ++z)

@@ -1,6 +1,6 @@
 #include "MByteReader.h"
 #include "TestTempFolder.h"
-#include "TestWaveWriter.h"
+#include "WaveWriter.h"
 
 #include <cstdint>
 #include <cstdio>
@@ -11,19 +11,19 @@ namespace
 {
 // Runs the same checks on a memory reader, a file reader and a reader of a stream over memory
 // (which has no file to read at an offset) over the same bytes.
-template <typename Check> void onEach(const TestBytes& bytes, Check check)
+template <typename Check> void onEach(const FileBytes& bytes, Check check)
 {
     MByteReader memory(bytes.data(), bytes.size());
     check(memory);
     TestTempFolder folder;
     const auto path = folder.path("bytes.bin");
-    ASSERT_TRUE(writeTestFile(path, bytes));
+    ASSERT_TRUE(writeFileBytes(path, bytes));
     std::FILE* file = std::fopen(path.c_str(), "rb");
     ASSERT_NE(file, nullptr);
     MByteReader stream(file);
     check(stream);
     std::fclose(file);
-    TestBytes copy = bytes;
+    FileBytes copy = bytes;
     std::FILE* overMemory = fmemopen(copy.data(), copy.size(), "rb");
     ASSERT_NE(overMemory, nullptr);
     MByteReader memoryStream(overMemory);
@@ -34,7 +34,7 @@ template <typename Check> void onEach(const TestBytes& bytes, Check check)
 
 TEST(MByteReader, ReadsLittleEndianValuesAndNeverPastTheEnd)
 {
-    const TestBytes bytes = {0x01, 0x02, 0x03, 0x04, 0x05, 0x06, 0x07};
+    const FileBytes bytes = {0x01, 0x02, 0x03, 0x04, 0x05, 0x06, 0x07};
     onEach(bytes,
            [](MByteReader& reader)
            {
@@ -55,7 +55,7 @@ TEST(MByteReader, ReadsLittleEndianValuesAndNeverPastTheEnd)
 
 TEST(MByteReader, SeeksAndSkipsOnlyInsideTheInput)
 {
-    const TestBytes bytes(100, 0xAB);
+    const FileBytes bytes(100, 0xAB);
     onEach(bytes,
            [](MByteReader& reader)
            {
@@ -71,7 +71,7 @@ TEST(MByteReader, SeeksAndSkipsOnlyInsideTheInput)
 
 TEST(MByteReader, FitsChecksCountsWithoutOverflow)
 {
-    const TestBytes bytes(48, 0);
+    const FileBytes bytes(48, 0);
     MByteReader reader(bytes.data(), bytes.size());
     EXPECT_TRUE(reader.fits(2, 24));
     EXPECT_FALSE(reader.fits(3, 24));
@@ -84,7 +84,7 @@ TEST(MByteReader, StartsAtTheStreamsPositionAndEmptyReadersReadNothing)
 {
     TestTempFolder folder;
     const auto path = folder.path("bytes.bin");
-    ASSERT_TRUE(writeTestFile(path, {1, 2, 3, 4, 5}));
+    ASSERT_TRUE(writeFileBytes(path, {1, 2, 3, 4, 5}));
     std::FILE* file = std::fopen(path.c_str(), "rb");
     ASSERT_NE(file, nullptr);
     std::fseek(file, 3, SEEK_SET);
@@ -105,7 +105,7 @@ TEST(MByteReader, ReadersSharingAStreamEachReadAtTheirOwnOffset)
 {
     TestTempFolder folder;
     const auto path = folder.path("bytes.bin");
-    ASSERT_TRUE(writeTestFile(path, {1, 2, 3, 4, 5, 6}));
+    ASSERT_TRUE(writeFileBytes(path, {1, 2, 3, 4, 5, 6}));
     std::FILE* file = std::fopen(path.c_str(), "rb");
     ASSERT_NE(file, nullptr);
     MByteReader first(file);

@@ -2,9 +2,9 @@
 #include "MInstrument.h"
 #include "MZone.h"
 #include "TestTempFolder.h"
-#include "TestWaveWriter.h"
 #include "WUDStreamingThread.h"
 #include "WUDThreadClient.h"
+#include "WaveWriter.h"
 
 #include <atomic>
 #include <gtest/gtest.h>
@@ -51,11 +51,11 @@ protected:
     {
         for (const int channels : {1, 2})
         {
-            TestWaveShape shape;
+            WaveShape shape;
             shape.channels = channels;
             shape.frames = sampleFrames;
             shape.value = frameValue;
-            ASSERT_TRUE(writeTestFile(path(channels), makeTestWave(shape)));
+            ASSERT_TRUE(writeFileBytes(path(channels), makeWave(shape)));
         }
     }
 

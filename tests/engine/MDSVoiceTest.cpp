@@ -1,8 +1,8 @@
 #include "MDSVoice.h"
+#include "InstrumentWriter.h"
 #include "MGroup.h"
 #include "MInstrument.h"
 #include "MZone.h"
-#include "TestInstrumentWriter.h"
 #include "TestTempFolder.h"
 #include "TestZones.h"
 #include "VoiceLoopFixture.h"
@@ -564,21 +564,21 @@ TEST_P(MDSVoiceThreads, ManyTinyChunkVoicesWhileAnotherThreadLoadsAndDestroys)
 
     // An instrument file of the same shape, for the rounds that load through the file reader.
     TestTempFolder folder;
-    TestWudInstrument file;
+    WudInstrument file;
     file.samplesEmbedded = 1;
     file.params = instrument.params;
-    TestWudGroup fileGroup;
+    WudGroup fileGroup;
     fileGroup.name = "Loaded";
     fileGroup.params.active = 1;
-    TestWudZone fileZone;
+    WudZone fileZone;
     fileZone.sampleName = "loop";
-    fileZone.params = makeTestZoneParams(0, 127, 0, 127, 60, 4800, 300, 420);
-    fileZone.sample = makeTestEmbeddedSample(instrument.params.sixteenBitSamples ? 2 : 4, 44100, 2, 4800,
-                                             [](std::int64_t f, int) { return (f % 50) / 50.0f; });
+    fileZone.params = makeZoneParams(0, 127, 0, 127, 60, 4800, 300, 420);
+    fileZone.sample = makeEmbeddedSample(instrument.params.sixteenBitSamples ? 2 : 4, 44100, 2, 4800,
+                                         [](std::int64_t f, int) { return (f % 50) / 50.0f; });
     fileGroup.zones.push_back(fileZone);
     file.groups.push_back(fileGroup);
     const std::string path = folder.path("Reloaded.wud");
-    ASSERT_TRUE(writeTestFile(path, writeTestInstrument(file)));
+    ASSERT_TRUE(writeFileBytes(path, writeWudInstrument(file)));
 
     std::atomic<bool> done{false};
     std::thread loader(

@@ -1,7 +1,7 @@
 #include "MEmbeddedSoundFile.h"
 #include "MWaveFile.h"
 #include "TestTempFolder.h"
-#include "TestWaveWriter.h"
+#include "WaveWriter.h"
 
 #include <cstring>
 #include <gtest/gtest.h>
@@ -17,13 +17,13 @@ protected:
 
     std::FILE* containerOf(std::int32_t sampleType, int channels = 2)
     {
-        TestWaveShape shape;
+        WaveShape shape;
         shape.channels = channels;
         shape.frames = 50;
         shape.value = [](std::int64_t frame, int channel)
         { return static_cast<std::int32_t>(channel ? -frame * 100 : frame * 100); };
         const auto wavePath = folder.path("source.wav");
-        EXPECT_TRUE(writeTestFile(wavePath, makeTestWave(shape)));
+        EXPECT_TRUE(writeFileBytes(wavePath, makeWave(shape)));
         const auto path = folder.path("container.bin");
         std::FILE* out = std::fopen(path.c_str(), "wb");
         const std::vector<char> leading(lead, 'x');
@@ -38,10 +38,10 @@ protected:
     // A container holding a hand-made header followed by dataBytes bytes.
     std::FILE* containerWith(const MEmbeddedSoundHeader& header, std::size_t dataBytes)
     {
-        TestBytes bytes(lead + sizeof header + dataBytes, 0);
+        FileBytes bytes(lead + sizeof header + dataBytes, 0);
         std::memcpy(bytes.data() + lead, &header, sizeof header);
         const auto path = folder.path("made.bin");
-        EXPECT_TRUE(writeTestFile(path, bytes));
+        EXPECT_TRUE(writeFileBytes(path, bytes));
         return std::fopen(path.c_str(), "rb");
     }
 
@@ -157,10 +157,10 @@ TEST_F(MEmbeddedSoundFileTest, WritesNothingForAnUnknownTypeOrAnUnopenableSource
     std::FILE* out = std::fopen(path.c_str(), "wb");
     MWaveFile missing;
     EXPECT_FALSE(missing.writeEmbedded(out, MSoundFile::sampleTypeShort));
-    TestWaveShape shape;
+    WaveShape shape;
     shape.frames = 3;
     const auto wavePath = folder.path("w.wav");
-    ASSERT_TRUE(writeTestFile(wavePath, makeTestWave(shape)));
+    ASSERT_TRUE(writeFileBytes(wavePath, makeWave(shape)));
     MWaveFile wave;
     ASSERT_TRUE(wave.open(wavePath, nullptr, 0));
     EXPECT_FALSE(wave.writeEmbedded(out, 3));

@@ -1,12 +1,12 @@
 #include "MInstrumentReader.h"
 
+#include "InstrumentWriter.h"
 #include "MGroup.h"
 #include "MInstrument.h"
 #include "MZone.h"
-#include "TestInstrumentWriter.h"
 #include "TestTempFolder.h"
-#include "TestWaveWriter.h"
 #include "WUDDelegate.h"
+#include "WaveWriter.h"
 
 #include <cmath>
 #include <cstring>
@@ -28,34 +28,33 @@ float sampleValue(int s, std::int64_t frame, int channel)
     return static_cast<float>((frame % 1000) + 1000 * s) / 8192.0f * (channel == 0 ? 1.0f : -1.0f);
 }
 
-TestEmbeddedSample embedded(int s, std::int32_t type, int channels = 2)
+WudEmbeddedSample embedded(int s, std::int32_t type, int channels = 2)
 {
-    return makeTestEmbeddedSample(type, 44100, channels, sampleFrames,
-                                  [s](std::int64_t f, int c) { return sampleValue(s, f, c); });
+    return makeEmbeddedSample(type, 44100, channels, sampleFrames,
+                              [s](std::int64_t f, int c) { return sampleValue(s, f, c); });
 }
 
-TestWudZone zone(const std::string& sampleName, int keyLow, int keyHigh,
-                 std::optional<TestEmbeddedSample> data)
+WudZone zone(const std::string& sampleName, int keyLow, int keyHigh, std::optional<WudEmbeddedSample> data)
 {
-    TestWudZone z;
+    WudZone z;
     z.sampleName = sampleName;
-    z.params = makeTestZoneParams(keyLow, keyHigh, 1, 127, (keyLow + keyHigh) / 2, sampleFrames, 1000, 2000);
+    z.params = makeZoneParams(keyLow, keyHigh, 1, 127, (keyLow + keyHigh) / 2, sampleFrames, 1000, 2000);
     z.sample = std::move(data);
     return z;
 }
 
 // Two groups, the second a key switch, three zones of which two share one embedded sample.
-TestWudInstrument embeddedInstrument(std::int32_t type = MSoundFile::sampleTypeShort)
+WudInstrument embeddedInstrument(std::int32_t type = MSoundFile::sampleTypeShort)
 {
-    TestWudInstrument file;
+    WudInstrument file;
     file.samplesEmbedded = 1;
     file.params.sixteenBitSamplesRequested = type == MSoundFile::sampleTypeShort ? 1 : 0;
     file.params.diskStreamingRequested = 0;
-    TestWudGroup sustain;
+    WudGroup sustain;
     sustain.name = "Sustain";
     sustain.zones.push_back(zone("low", 0, 59, embedded(0, type)));
     sustain.zones.push_back(zone("high", 60, 127, embedded(1, type)));
-    TestWudGroup staccato;
+    WudGroup staccato;
     staccato.name = "Staccato";
     staccato.params.trigger = WUDGroupTriggerNote;
     staccato.params.triggerKey = 24;
@@ -105,22 +104,22 @@ public:
 class MInstrumentReaderTest : public ::testing::Test
 {
 protected:
-    std::string write(const TestWudInstrument& file, const std::string& name = "i.wud")
+    std::string write(const WudInstrument& file, const std::string& name = "i.wud")
     {
         const std::string path = folder.path(name);
-        EXPECT_TRUE(writeTestFile(path, writeTestInstrument(file)));
+        EXPECT_TRUE(writeFileBytes(path, writeWudInstrument(file)));
         return path;
     }
 
     // A 16-bit stereo WAV of sample s in the folder.
     std::string writeWave(const std::string& name, int s)
     {
-        TestWaveShape shape;
+        WaveShape shape;
         shape.frames = sampleFrames;
         shape.value = [s](std::int64_t f, int c)
         { return static_cast<std::int32_t>(std::lround(sampleValue(s, f, c) * 32767.0f)); };
         const std::string path = folder.path(name);
-        EXPECT_TRUE(writeTestFile(path, makeTestWave(shape)));
+        EXPECT_TRUE(writeFileBytes(path, makeWave(shape)));
         return path;
     }
 
@@ -143,7 +142,7 @@ protected:
 
 TEST_F(MInstrumentReaderTest, LoadsEveryFieldInPlace)
 {
-    TestWudInstrument file = embeddedInstrument();
+    WudInstrument file = embeddedInstrument();
     file.name = "Grand";
     file.vendor = "Makers";
     file.extraText = "notes";
@@ -219,8 +218,8 @@ TEST_F(MInstrumentReaderTest, ZonesSharingAnEmbeddedSampleReadTheSameData)
 {
     for (const std::int32_t type : {MSoundFile::sampleTypeShort, MSoundFile::sampleTypeFloat})
     {
-        const TestWudInstrument file = embeddedInstrument(type);
-        const TestBytes bytes = writeTestInstrument(file);
+        const WudInstrument file = embeddedInstrument(type);
+        const FileBytes bytes = writeWudInstrument(file);
         // The shared sample is stored once: two samples' data in the whole file.
         const std::size_t dataBytes =
             static_cast<std::size_t>(sampleFrames) * 2 * static_cast<std::size_t>(type);
@@ -245,10 +244,10 @@ TEST_F(MInstrumentReaderTest, LoadsExternalSamplesRelativeToTheFile)
     writeWave("Samples/high.wav", 1);
     for (const int streaming : {0, 1})
     {
-        TestWudInstrument file;
+        WudInstrument file;
         file.params.diskStreamingRequested = streaming;
         file.params.chunkFramesRequested = 1024;
-        TestWudGroup group;
+        WudGroup group;
         group.name = "Main";
         group.zones.push_back(zone("Samples_low.wav", 0, 59, std::nullopt));
         group.zones.push_back(zone("Samples\\high.wav", 60, 127, std::nullopt));
@@ -264,7 +263,7 @@ TEST_F(MInstrumentReaderTest, LoadsExternalSamplesRelativeToTheFile)
 
 TEST_F(MInstrumentReaderTest, ZeroGroupsLoadWithNoneActiveOrSelected)
 {
-    TestWudInstrument file;
+    WudInstrument file;
     ASSERT_TRUE(instrument.loadFile(write(file)));
     EXPECT_EQ(instrument.getNumGroups(), 0);
     EXPECT_TRUE(instrument.getActiveGroups().empty());
@@ -273,12 +272,12 @@ TEST_F(MInstrumentReaderTest, ZeroGroupsLoadWithNoneActiveOrSelected)
 
 TEST_F(MInstrumentReaderTest, FieldsPastTheEndReadEmpty)
 {
-    TestWudInstrument file = embeddedInstrument();
+    WudInstrument file = embeddedInstrument();
     file.name = "Cut";
-    TestBytes bytes = writeTestInstrument(file);
+    FileBytes bytes = writeWudInstrument(file);
     // Up to the middle of the vendor: the rest reads as empty strings and zero counts.
     bytes.resize(4 + 4 + 1 + 4 + 3);
-    ASSERT_TRUE(writeTestFile(folder.path("cut.wud"), bytes));
+    ASSERT_TRUE(writeFileBytes(folder.path("cut.wud"), bytes));
     ASSERT_TRUE(instrument.loadFile(folder.path("cut.wud")));
     EXPECT_EQ(instrument.name, "Cut");
     EXPECT_EQ(instrument.vendor, "Tes");
@@ -290,28 +289,28 @@ TEST_F(MInstrumentReaderTest, RefusesWhatTheFileCannotHoldAndLeavesTheInstrument
     struct Case
     {
         const char* what;
-        std::function<void(TestWudInstrument&)> change;
+        std::function<void(WudInstrument&)> change;
     };
     const Case cases[] = {
-        {"fourth magic byte", [](TestWudInstrument& f) { f.magic = "WUDX"; }},
-        {"magic without its space", [](TestWudInstrument& f) { f.magic = "WUD"; }},
-        {"version 199", [](TestWudInstrument& f) { f.version = 199; }},
-        {"negative image length", [](TestWudInstrument& f) { f.declaredImageLength = -1; }},
-        {"image longer than the file", [](TestWudInstrument& f) { f.declaredImageLength = 0x7FFFFFFF; }},
-        {"string count beyond the file", [](TestWudInstrument& f) { f.declaredStringCount = 1 << 30; }},
-        {"negative string count", [](TestWudInstrument& f) { f.declaredStringCount = -5; }},
-        {"group count beyond the file", [](TestWudInstrument& f) { f.declaredGroupCount = 1000000; }},
-        {"negative group count", [](TestWudInstrument& f) { f.declaredGroupCount = -1; }},
-        {"zone count beyond the file", [](TestWudInstrument& f) { f.groups[1].declaredZoneCount = 50000; }},
-        {"negative zone count", [](TestWudInstrument& f) { f.groups[0].declaredZoneCount = -2; }},
-        {"three channels", [](TestWudInstrument& f) { f.groups[0].zones[1].sample->header.channels = 3; }},
-        {"sample type 3", [](TestWudInstrument& f) { f.groups[0].zones[1].sample->header.sampleType = 3; }},
-        {"negative frames", [](TestWudInstrument& f) { f.groups[0].zones[1].sample->header.frames = -1; }},
+        {"fourth magic byte", [](WudInstrument& f) { f.magic = "WUDX"; }},
+        {"magic without its space", [](WudInstrument& f) { f.magic = "WUD"; }},
+        {"version 199", [](WudInstrument& f) { f.version = 199; }},
+        {"negative image length", [](WudInstrument& f) { f.declaredImageLength = -1; }},
+        {"image longer than the file", [](WudInstrument& f) { f.declaredImageLength = 0x7FFFFFFF; }},
+        {"string count beyond the file", [](WudInstrument& f) { f.declaredStringCount = 1 << 30; }},
+        {"negative string count", [](WudInstrument& f) { f.declaredStringCount = -5; }},
+        {"group count beyond the file", [](WudInstrument& f) { f.declaredGroupCount = 1000000; }},
+        {"negative group count", [](WudInstrument& f) { f.declaredGroupCount = -1; }},
+        {"zone count beyond the file", [](WudInstrument& f) { f.groups[1].declaredZoneCount = 50000; }},
+        {"negative zone count", [](WudInstrument& f) { f.groups[0].declaredZoneCount = -2; }},
+        {"three channels", [](WudInstrument& f) { f.groups[0].zones[1].sample->header.channels = 3; }},
+        {"sample type 3", [](WudInstrument& f) { f.groups[0].zones[1].sample->header.sampleType = 3; }},
+        {"negative frames", [](WudInstrument& f) { f.groups[0].zones[1].sample->header.frames = -1; }},
         {"frames beyond the file",
-         [](TestWudInstrument& f) { f.groups[0].zones[1].sample->header.frames = INT64_C(1) << 40; }},
+         [](WudInstrument& f) { f.groups[0].zones[1].sample->header.frames = INT64_C(1) << 40; }},
         {"frames that overflow the data length",
-         [](TestWudInstrument& f) { f.groups[0].zones[1].sample->header.frames = INT64_C(1) << 62; }},
-        {"missing sample data", [](TestWudInstrument& f) { f.groups[0].zones[1].sample.reset(); }},
+         [](WudInstrument& f) { f.groups[0].zones[1].sample->header.frames = INT64_C(1) << 62; }},
+        {"missing sample data", [](WudInstrument& f) { f.groups[0].zones[1].sample.reset(); }},
     };
     // Starts from a loaded embedded instrument, so the previous container must be closed too;
     // the default instrument holds none.
@@ -321,7 +320,7 @@ TEST_F(MInstrumentReaderTest, RefusesWhatTheFileCannotHoldAndLeavesTheInstrument
     {
         ASSERT_TRUE(instrument.loadFile(good)) << c.what;
         ASSERT_TRUE(instrument.hasContainerFile());
-        TestWudInstrument file = embeddedInstrument();
+        WudInstrument file = embeddedInstrument();
         file.image = {1, 2, 3};
         file.strings = {"a"};
         c.change(file);
@@ -337,7 +336,7 @@ TEST_F(MInstrumentReaderTest, RefusesWhatTheFileCannotHoldAndLeavesTheInstrument
 
 TEST_F(MInstrumentReaderTest, AnEmbeddedSampleOfTheOtherTypeLeavesItsZonesUnloaded)
 {
-    TestWudInstrument file = embeddedInstrument(MSoundFile::sampleTypeShort);
+    WudInstrument file = embeddedInstrument(MSoundFile::sampleTypeShort);
     // The first sample is stored as floats in a 16-bit instrument; the next one is still found.
     file.groups[0].zones[0].sample = embedded(0, MSoundFile::sampleTypeFloat, 1);
     ASSERT_TRUE(instrument.loadFile(write(file)));
@@ -349,8 +348,8 @@ TEST_F(MInstrumentReaderTest, AnEmbeddedSampleOfTheOtherTypeLeavesItsZonesUnload
 TEST_F(MInstrumentReaderTest, StopsPromptingAfterThreeFailedPrompts)
 {
     const std::string found = writeWave("found.wav", 2);
-    TestWudInstrument file;
-    TestWudGroup group;
+    WudInstrument file;
+    WudGroup group;
     group.name = "Main";
     for (int i = 0; i < 6; ++i)
         group.zones.push_back(zone("missing" + std::to_string(i) + ".wav", i, i, std::nullopt));
@@ -377,7 +376,7 @@ TEST_F(MInstrumentReaderTest, ReportsProgressPerZone)
 {
     RecordingDelegate delegate;
     instrument.setDelegate(&delegate);
-    TestWudInstrument file = embeddedInstrument();
+    WudInstrument file = embeddedInstrument();
     file.groups[1].zones.push_back(zone("high", 0, 127, std::nullopt));
     ASSERT_TRUE(instrument.loadFile(write(file)));
     instrument.setDelegate(nullptr);
@@ -415,7 +414,7 @@ TEST_F(MInstrumentReaderTest, ClosesTheContainerWhenNoZoneReadsFromIt)
         ASSERT_TRUE(other.loadFile(write(embeddedInstrument(), "b.wud")));
         EXPECT_EQ(openDescriptors(), before + 1);
         // An external-sample file keeps none.
-        ASSERT_TRUE(other.loadFile(write(TestWudInstrument{}, "c.wud")));
+        ASSERT_TRUE(other.loadFile(write(WudInstrument{}, "c.wud")));
         EXPECT_EQ(openDescriptors(), before);
         ASSERT_TRUE(other.loadFile(write(embeddedInstrument(), "d.wud")));
         EXPECT_EQ(openDescriptors(), before + 1);
@@ -434,7 +433,7 @@ TEST_F(MInstrumentReaderTest, UnopenableFileLeavesTheInstrumentUnchanged)
 
 TEST_F(MInstrumentReaderTest, MemoryStreamsLoadLikeFiles)
 {
-    const TestBytes bytes = writeTestInstrument(embeddedInstrument());
+    const FileBytes bytes = writeWudInstrument(embeddedInstrument());
     std::FILE* stream = fmemopen(const_cast<std::uint8_t*>(bytes.data()), bytes.size(), "rb");
     ASSERT_NE(stream, nullptr);
     ASSERT_TRUE(MInstrumentReader(instrument).load(WUDFileHandle(stream), "/memory/i.wud"));
@@ -446,11 +445,11 @@ TEST_F(MInstrumentReaderTest, MemoryStreamsLoadLikeFiles)
 TEST(MInstrumentPeek, ReadsNameOrVendorAndColour)
 {
     TestTempFolder folder;
-    TestWudInstrument file;
+    WudInstrument file;
     file.name = "Organ";
     file.vendor = "Pipes";
     file.params.backgroundColour = 0x80112233u;
-    ASSERT_TRUE(writeTestFile(folder.path("p.wud"), writeTestInstrument(file)));
+    ASSERT_TRUE(writeFileBytes(folder.path("p.wud"), writeWudInstrument(file)));
 
     std::string text = "unchanged";
     EXPECT_EQ(MInstrument::peekFile(folder.path("p.wud"), text, true), 0x80112233u);
@@ -459,14 +458,14 @@ TEST(MInstrumentPeek, ReadsNameOrVendorAndColour)
     EXPECT_EQ(text, "Organ");
 
     // A short record reads as zeros beyond the end.
-    TestBytes cut = writeTestInstrument(file);
+    FileBytes cut = writeWudInstrument(file);
     cut.resize(4 + 4 + 1 + 6 + 6 + 100); // up to the colour
-    ASSERT_TRUE(writeTestFile(folder.path("cut.wud"), cut));
+    ASSERT_TRUE(writeFileBytes(folder.path("cut.wud"), cut));
     EXPECT_EQ(MInstrument::peekFile(folder.path("cut.wud"), text, true), 0u);
     EXPECT_EQ(text, "Pipes");
 
     file.magic = "WUDX";
-    ASSERT_TRUE(writeTestFile(folder.path("bad.wud"), writeTestInstrument(file)));
+    ASSERT_TRUE(writeFileBytes(folder.path("bad.wud"), writeWudInstrument(file)));
     text = "unchanged";
     EXPECT_EQ(MInstrument::peekFile(folder.path("bad.wud"), text, true), 0u);
     EXPECT_EQ(MInstrument::peekFile(folder.path("absent.wud"), text, true), 0u);

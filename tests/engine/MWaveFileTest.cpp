@@ -1,6 +1,6 @@
 #include "MWaveFile.h"
 #include "TestTempFolder.h"
-#include "TestWaveWriter.h"
+#include "WaveWriter.h"
 
 #include <cmath>
 #include <gtest/gtest.h>
@@ -13,10 +13,10 @@ namespace
 class MWaveFileTest : public ::testing::Test
 {
 protected:
-    std::string write(const TestBytes& bytes, const std::string& name = "sample.wav")
+    std::string write(const FileBytes& bytes, const std::string& name = "sample.wav")
     {
         const auto path = folder.path(name);
-        EXPECT_TRUE(writeTestFile(path, bytes));
+        EXPECT_TRUE(writeFileBytes(path, bytes));
         return path;
     }
 
@@ -59,8 +59,7 @@ TEST_F(MWaveFileTest, ReadsEveryDepthMonoAndStereoAs16BitAndFloat)
         {
             SCOPED_TRACE("bits " + std::to_string(bits) + " channels " + std::to_string(channels));
             const auto values = extremes(bits); // 8 samples: 8 frames mono, 4 stereo
-            const auto path =
-                write(TestWaveWriter().format(channels, bits, 48000).samples(bits, values).bytes());
+            const auto path = write(WaveWriter().format(channels, bits, 48000).samples(bits, values).bytes());
             MWaveFile wave;
             ASSERT_TRUE(wave.open(path, nullptr, 0));
             EXPECT_TRUE(wave.isOpen());
@@ -89,7 +88,7 @@ TEST_F(MWaveFileTest, ConvertsTheNamedExtremes)
 {
     // 8-bit stored bytes 128 and 0; 24-bit 0x800000 and 0x7FFFFF.
     MWaveFile eight;
-    ASSERT_TRUE(eight.open(write(TestWaveWriter().format(2, 8, 44100).samples(8, {0, 0, -128, -128}).bytes()),
+    ASSERT_TRUE(eight.open(write(WaveWriter().format(2, 8, 44100).samples(8, {0, 0, -128, -128}).bytes()),
                            nullptr, 0));
     std::int16_t shorts[4];
     float floats[4];
@@ -104,9 +103,9 @@ TEST_F(MWaveFileTest, ConvertsTheNamedExtremes)
     EXPECT_EQ(floats[3], -1.0f);
 
     MWaveFile deep;
-    ASSERT_TRUE(deep.open(
-        write(TestWaveWriter().format(1, 24, 44100).samples(24, {-8388608, 8388607}).bytes(), "24.wav"),
-        nullptr, 0));
+    ASSERT_TRUE(
+        deep.open(write(WaveWriter().format(1, 24, 44100).samples(24, {-8388608, 8388607}).bytes(), "24.wav"),
+                  nullptr, 0));
     ASSERT_EQ(deep.readShort(shorts, 2), 2);
     deep.seek(0);
     ASSERT_EQ(deep.readFloat(floats, 2), 2);
@@ -121,7 +120,7 @@ TEST_F(MWaveFileTest, ServesLongReadsInScratchSizedStepsAndStopsAtTheEndOfTheDat
     constexpr std::int64_t frames = 200000;
     for (const int bits : {16, 24})
     {
-        TestWaveShape shape;
+        WaveShape shape;
         shape.bits = bits;
         shape.frames = frames;
         shape.value = [bits](std::int64_t frame, int channel)
@@ -131,8 +130,7 @@ TEST_F(MWaveFileTest, ServesLongReadsInScratchSizedStepsAndStopsAtTheEndOfTheDat
         };
         shape.unityNote = 60; // an "smpl" chunk after "data" must not be read as frames
         MWaveFile wave;
-        ASSERT_TRUE(
-            wave.open(write(makeTestWave(shape), "long" + std::to_string(bits) + ".wav"), nullptr, 0));
+        ASSERT_TRUE(wave.open(write(makeWave(shape), "long" + std::to_string(bits) + ".wav"), nullptr, 0));
         std::vector<std::int16_t> shorts(2 * (frames + 10));
         EXPECT_EQ(wave.readShort(shorts.data(), frames + 10), frames);
         std::vector<float> floats(2 * frames);
@@ -154,8 +152,7 @@ TEST_F(MWaveFileTest, ParsesLongFormatChunksAndRefusesNonIntegerFormats)
     for (const std::uint32_t payload : {16u, 18u, 40u})
     {
         MWaveFile wave;
-        const auto bytes =
-            TestWaveWriter().format(2, 16, 22050, 1, payload).samples(16, {1, 2, 3, 4}).bytes();
+        const auto bytes = WaveWriter().format(2, 16, 22050, 1, payload).samples(16, {1, 2, 3, 4}).bytes();
         ASSERT_TRUE(wave.open(write(bytes), nullptr, 0)) << payload;
         EXPECT_EQ(wave.getNumFrames(), 2);
         EXPECT_EQ(wave.getSampleRate(), 22050);
@@ -163,7 +160,7 @@ TEST_F(MWaveFileTest, ParsesLongFormatChunksAndRefusesNonIntegerFormats)
     for (const std::uint16_t tag : {std::uint16_t{3}, std::uint16_t{0xFFFE}})
     {
         MWaveFile wave;
-        const auto bytes = TestWaveWriter().format(2, 32, 44100, tag).samples(32, {1, 2}).bytes();
+        const auto bytes = WaveWriter().format(2, 32, 44100, tag).samples(32, {1, 2}).bytes();
         EXPECT_FALSE(wave.open(write(bytes), nullptr, 0)) << tag;
         EXPECT_FALSE(wave.isOpen());
     }
@@ -172,7 +169,7 @@ TEST_F(MWaveFileTest, ParsesLongFormatChunksAndRefusesNonIntegerFormats)
 TEST_F(MWaveFileTest, TakesTheFirstLoopAndTheUnityNoteFromSamplerData)
 {
     MWaveFile looped;
-    const auto two = TestWaveWriter()
+    const auto two = WaveWriter()
                          .format(1, 16, 44100)
                          .samples(16, std::vector<std::int32_t>(100, 5))
                          .sampler(64, {{10, 90}, {20, 30}})
@@ -185,7 +182,7 @@ TEST_F(MWaveFileTest, TakesTheFirstLoopAndTheUnityNoteFromSamplerData)
     EXPECT_EQ(looped.getRootKey(), 64);
 
     MWaveFile unlooped;
-    const auto none = TestWaveWriter().format(1, 16, 44100).sampler(200, {}).samples(16, {1, 2}).bytes();
+    const auto none = WaveWriter().format(1, 16, 44100).sampler(200, {}).samples(16, {1, 2}).bytes();
     ASSERT_TRUE(unlooped.open(write(none, "none.wav"), nullptr, 0));
     EXPECT_TRUE(unlooped.hasSampleChunk());
     EXPECT_FALSE(unlooped.hasLoop());
@@ -197,7 +194,7 @@ TEST_F(MWaveFileTest, WalksChunksBySizeWithoutPadBytesExceptShortInstChunks)
     // Three 8-bit mono frames make an odd "data" payload; "smpl" follows at once.
     MWaveFile odd;
     const auto oddBytes =
-        TestWaveWriter().format(1, 8, 44100).samples(8, {1, 2, 3}).sampler(61, {{0, 2}}).bytes();
+        WaveWriter().format(1, 8, 44100).samples(8, {1, 2, 3}).sampler(61, {{0, 2}}).bytes();
     ASSERT_TRUE(odd.open(write(oddBytes), nullptr, 0));
     EXPECT_EQ(odd.getNumFrames(), 3);
     EXPECT_EQ(odd.getRootKey(), 61);
@@ -205,9 +202,9 @@ TEST_F(MWaveFileTest, WalksChunksBySizeWithoutPadBytesExceptShortInstChunks)
 
     // An "inst" chunk that says 7 bytes occupies 8.
     MWaveFile inst;
-    const auto instBytes = TestWaveWriter()
+    const auto instBytes = WaveWriter()
                                .format(1, 16, 44100)
-                               .chunk("inst", TestBytes(8, 0x3C), 7)
+                               .chunk("inst", FileBytes(8, 0x3C), 7)
                                .samples(16, {1, 2})
                                .sampler(62, {})
                                .bytes();
@@ -222,47 +219,43 @@ TEST_F(MWaveFileTest, BoundsSamplerCuesAndTheWalkByTheirSizes)
     struct Case
     {
         const char* name;
-        TestBytes bytes;
+        FileBytes bytes;
         bool loop;
         std::int64_t frames;
     };
     const Case cases[] = {
         // A loop count far beyond the records the chunk holds: the one record is read.
         {"many loops declared",
-         TestWaveWriter().format(1, 16, 8000).samples(16, pcm).sampler(60, {{1, 3}}, 1000000).bytes(), true,
-         4},
+         WaveWriter().format(1, 16, 8000).samples(16, pcm).sampler(60, {{1, 3}}, 1000000).bytes(), true, 4},
         // A loop count with no room for a record: no loop.
-        {"no room for a loop",
-         TestWaveWriter().format(1, 16, 8000).samples(16, pcm).sampler(60, {}, 1).bytes(), false, 4},
+        {"no room for a loop", WaveWriter().format(1, 16, 8000).samples(16, pcm).sampler(60, {}, 1).bytes(),
+         false, 4},
         // A cue chunk whose count claims far more points than it holds is skipped whole.
         {"lying cue",
-         TestWaveWriter()
+         WaveWriter()
              .format(1, 16, 8000)
              .chunk("cue ", {0xFF, 0xFF, 0xFF, 0x0F})
              .samples(16, pcm)
              .sampler(60, {{0, 2}})
              .bytes(),
          true, 4},
-        {"real cue", TestWaveWriter().format(1, 16, 8000).cue(3).samples(16, pcm).bytes(), false, 4},
+        {"real cue", WaveWriter().format(1, 16, 8000).cue(3).samples(16, pcm).bytes(), false, 4},
         // A RIFF size beyond the file: the walk ends with the file.
-        {"riff size too big", TestWaveWriter().format(1, 16, 8000).samples(16, pcm).bytes(0x7FFFFFF0), false,
-         4},
+        {"riff size too big", WaveWriter().format(1, 16, 8000).samples(16, pcm).bytes(0x7FFFFFF0), false, 4},
         // A RIFF size that ends before the sampler chunk: the chunk is outside the walk.
         {"riff size ends early",
-         TestWaveWriter().format(1, 16, 8000).samples(16, pcm).sampler(60, {{0, 2}}).bytes(4 + 24 + 8 + 8),
-         false, 4},
+         WaveWriter().format(1, 16, 8000).samples(16, pcm).sampler(60, {{0, 2}}).bytes(4 + 24 + 8 + 8), false,
+         4},
         // Trailing bytes too few for a chunk header.
-        {"torn chunk header",
-         TestWaveWriter().format(1, 16, 8000).samples(16, pcm).raw({'s', 'm', 'p'}).bytes(), false, 4},
+        {"torn chunk header", WaveWriter().format(1, 16, 8000).samples(16, pcm).raw({'s', 'm', 'p'}).bytes(),
+         false, 4},
         // A "data" size beyond the file: the frames present.
         {"truncated data",
-         TestWaveWriter().format(1, 16, 8000).chunk("data", encodeTestSamples(16, pcm), 1000).bytes(), false,
-         4},
+         WaveWriter().format(1, 16, 8000).chunk("data", encodeWaveSamples(16, pcm), 1000).bytes(), false, 4},
         // "data" before "fmt ".
-        {"data first", TestWaveWriter().samples(16, pcm).format(2, 16, 8000).bytes(), false, 2},
+        {"data first", WaveWriter().samples(16, pcm).format(2, 16, 8000).bytes(), false, 2},
         // A zero block align means the frame size.
-        {"zero block align", TestWaveWriter().format(2, 16, 8000, 1, 16, 0).samples(16, pcm).bytes(), false,
-         2},
+        {"zero block align", WaveWriter().format(2, 16, 8000, 1, 16, 0).samples(16, pcm).bytes(), false, 2},
     };
     for (const auto& c : cases)
     {
@@ -283,31 +276,31 @@ TEST_F(MWaveFileTest, RefusesFilesItCannotPlay)
     struct Case
     {
         const char* name;
-        TestBytes bytes;
+        FileBytes bytes;
     };
-    TestBytes notRiff = TestWaveWriter().format(1, 16, 8000).samples(16, pcm).bytes();
+    FileBytes notRiff = WaveWriter().format(1, 16, 8000).samples(16, pcm).bytes();
     notRiff[0] = 'X';
-    TestBytes notWave = TestWaveWriter().format(1, 16, 8000).samples(16, pcm).bytes();
+    FileBytes notWave = WaveWriter().format(1, 16, 8000).samples(16, pcm).bytes();
     notWave[11] = 'X';
     const Case cases[] = {
         {"not RIFF", notRiff},
         {"not WAVE", notWave},
         {"empty", {}},
-        {"header only", TestWaveWriter().bytes()},
-        {"no fmt", TestWaveWriter().samples(16, pcm).bytes()},
-        {"no data", TestWaveWriter().format(1, 16, 8000).bytes()},
-        {"no frames", TestWaveWriter().format(1, 16, 8000).samples(16, {}).bytes()},
-        {"less than a frame", TestWaveWriter().format(2, 16, 8000).chunk("data", {1, 2, 3}).bytes()},
-        {"no channels", TestWaveWriter().format(0, 16, 8000).samples(16, pcm).bytes()},
-        {"three channels", TestWaveWriter().format(3, 16, 8000).samples(16, pcm).bytes()},
-        {"12 bits", TestWaveWriter().format(1, 12, 8000, 1, 16, 2).samples(16, pcm).bytes()},
-        {"40 bits", TestWaveWriter().format(1, 40, 8000).samples(8, pcm).bytes()},
-        {"no bits", TestWaveWriter().format(1, 0, 8000, 1, 16, 2).samples(16, pcm).bytes()},
-        {"block align too big", TestWaveWriter().format(1, 16, 8000, 1, 16, 4).samples(16, pcm).bytes()},
-        {"block align too small", TestWaveWriter().format(2, 16, 8000, 1, 16, 2).samples(16, pcm).bytes()},
-        {"rate 0", TestWaveWriter().format(1, 16, 0).samples(16, pcm).bytes()},
-        {"rate above 2^31", TestWaveWriter().format(1, 16, -5).samples(16, pcm).bytes()},
-        {"short fmt", TestWaveWriter().format(1, 16, 8000, 1, 14).samples(16, pcm).bytes()},
+        {"header only", WaveWriter().bytes()},
+        {"no fmt", WaveWriter().samples(16, pcm).bytes()},
+        {"no data", WaveWriter().format(1, 16, 8000).bytes()},
+        {"no frames", WaveWriter().format(1, 16, 8000).samples(16, {}).bytes()},
+        {"less than a frame", WaveWriter().format(2, 16, 8000).chunk("data", {1, 2, 3}).bytes()},
+        {"no channels", WaveWriter().format(0, 16, 8000).samples(16, pcm).bytes()},
+        {"three channels", WaveWriter().format(3, 16, 8000).samples(16, pcm).bytes()},
+        {"12 bits", WaveWriter().format(1, 12, 8000, 1, 16, 2).samples(16, pcm).bytes()},
+        {"40 bits", WaveWriter().format(1, 40, 8000).samples(8, pcm).bytes()},
+        {"no bits", WaveWriter().format(1, 0, 8000, 1, 16, 2).samples(16, pcm).bytes()},
+        {"block align too big", WaveWriter().format(1, 16, 8000, 1, 16, 4).samples(16, pcm).bytes()},
+        {"block align too small", WaveWriter().format(2, 16, 8000, 1, 16, 2).samples(16, pcm).bytes()},
+        {"rate 0", WaveWriter().format(1, 16, 0).samples(16, pcm).bytes()},
+        {"rate above 2^31", WaveWriter().format(1, 16, -5).samples(16, pcm).bytes()},
+        {"short fmt", WaveWriter().format(1, 16, 8000, 1, 14).samples(16, pcm).bytes()},
     };
     for (const auto& c : cases)
     {
@@ -327,7 +320,7 @@ TEST_F(MWaveFileTest, RefusesFilesItCannotPlay)
 TEST_F(MWaveFileTest, ClosesReopensAndSeeksByFrame)
 {
     const auto path =
-        write(TestWaveWriter().format(2, 16, 44100).samples(16, {0, 0, 1, -1, 2, -2, 3, -3}).bytes());
+        write(WaveWriter().format(2, 16, 44100).samples(16, {0, 0, 1, -1, 2, -2, 3, -3}).bytes());
     MWaveFile wave;
     ASSERT_TRUE(wave.open(path, nullptr, 0));
     std::int16_t out[4] = {};
@@ -352,7 +345,7 @@ TEST_F(MWaveFileTest, ClosesReopensAndSeeksByFrame)
     EXPECT_EQ(wave.readShort(out, 1), 0);
 
     // A memory image reopens from memory and reads the same frames.
-    const auto bytes = TestWaveWriter().format(2, 16, 44100).samples(16, {0, 0, 1, -1, 2, -2, 3, -3}).bytes();
+    const auto bytes = WaveWriter().format(2, 16, 44100).samples(16, {0, 0, 1, -1, 2, -2, 3, -3}).bytes();
     MWaveFile memory;
     ASSERT_TRUE(memory.openMemory(bytes.data(), bytes.size()));
     memory.close();
@@ -364,7 +357,7 @@ TEST_F(MWaveFileTest, ClosesReopensAndSeeksByFrame)
 
 TEST_F(MWaveFileTest, FileNameIsThePartAfterTheLastSeparator)
 {
-    const auto bytes = TestWaveWriter().format(1, 16, 44100).samples(16, {1}).bytes();
+    const auto bytes = WaveWriter().format(1, 16, 44100).samples(16, {1}).bytes();
     MWaveFile wave;
     ASSERT_TRUE(wave.open(write(bytes, "Flügel.wav"), nullptr, 0));
     EXPECT_EQ(wave.getFileName(), "Flügel.wav");
@@ -383,7 +376,7 @@ TEST_F(MWaveFileTest, OpensPathsLongerThan255Characters)
     }
     const std::string path = nested + "/long.wav";
     ASSERT_GT(path.size(), 330u);
-    ASSERT_TRUE(writeTestFile(path, TestWaveWriter().format(1, 16, 44100).samples(16, {1, 2}).bytes()));
+    ASSERT_TRUE(writeFileBytes(path, WaveWriter().format(1, 16, 44100).samples(16, {1, 2}).bytes()));
     MWaveFile wave;
     EXPECT_TRUE(wave.open(path, nullptr, 0));
 }

@@ -5,8 +5,8 @@
 #include "MInstrument.h"
 #include "MWaveFile.h"
 #include "TestTempFolder.h"
-#include "TestWaveWriter.h"
 #include "WUDKeptFiles.h"
+#include "WaveWriter.h"
 
 #include <cmath>
 #include <cstring>
@@ -34,12 +34,12 @@ protected:
     {
         for (const int channels : {1, 2})
         {
-            TestWaveShape shape;
+            WaveShape shape;
             shape.channels = channels;
             shape.bits = 32;
             shape.frames = sampleFrames;
             shape.value = frameValue;
-            ASSERT_TRUE(writeTestFile(wavePath(channels), makeTestWave(shape)));
+            ASSERT_TRUE(writeFileBytes(wavePath(channels), makeWave(shape)));
         }
     }
 
@@ -291,7 +291,7 @@ TEST_F(MZoneTest, OpeningTakesLoopRootKeyAndEndFromTheSample)
     struct Case
     {
         int unityNote;
-        std::vector<TestWaveLoop> loops;
+        std::vector<WaveLoop> loops;
         std::int32_t rootKey;
         std::int32_t playMode;
         std::uint64_t loopStart, loopEnd;
@@ -304,12 +304,12 @@ TEST_F(MZoneTest, OpeningTakesLoopRootKeyAndEndFromTheSample)
     settings(false, true);
     for (const auto& c : cases)
     {
-        TestWaveShape shape;
+        WaveShape shape;
         shape.frames = 3000;
         shape.unityNote = c.unityNote;
         shape.loops = c.loops;
         const auto path = folder.path("smpl.wav");
-        ASSERT_TRUE(writeTestFile(path, makeTestWave(shape)));
+        ASSERT_TRUE(writeFileBytes(path, makeWave(shape)));
         MZone made(&instrument, path, nullptr, 0);
         ASSERT_TRUE(made.isLoaded());
         EXPECT_EQ(made.params.rootKey, c.rootKey);
@@ -541,12 +541,12 @@ TEST_F(MZoneTest, ALoadReadsTheFirstChunkOnceUnlessTheRecordChangesWhatItHolds)
     const auto path = folder.path("changing.wav");
     const auto writeFrames = [&](std::int64_t offset)
     {
-        TestWaveShape shape;
+        WaveShape shape;
         shape.bits = 32;
         shape.frames = sampleFrames;
         shape.value = [offset](std::int64_t frame, int channel)
         { return frameValue(frame + offset, channel); };
-        return writeTestFile(path, makeTestWave(shape));
+        return writeFileBytes(path, makeWave(shape));
     };
     ASSERT_TRUE(writeFrames(0));
     MZone made(&instrument, path, nullptr, 0);

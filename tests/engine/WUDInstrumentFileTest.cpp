@@ -1,7 +1,7 @@
 #include "WUDInstrumentFile.h"
 
 #include "TestTempFolder.h"
-#include "TestWaveWriter.h"
+#include "WaveWriter.h"
 
 #include <gtest/gtest.h>
 #include <string>
@@ -80,7 +80,7 @@ TEST(WUDReadString, LeavesAFileStreamJustPastTheTerminator)
 {
     TestTempFolder folder;
     const std::string text = std::string(300, 'n') + std::string("\0vendor\0", 8) + "tail";
-    ASSERT_TRUE(writeTestFile(folder.path("s.bin"), TestBytes(text.begin(), text.end())));
+    ASSERT_TRUE(writeFileBytes(folder.path("s.bin"), FileBytes(text.begin(), text.end())));
     const WUDFileHandle file(std::fopen(folder.path("s.bin").c_str(), "rb"));
     ASSERT_NE(file, nullptr);
     MByteReader reader(file.get());

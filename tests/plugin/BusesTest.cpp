@@ -7,7 +7,7 @@
 namespace
 {
 // One active sine group on each of the 0-based output buses given.
-TestWudInstrument makeSineOnBuses(const std::vector<int>& buses)
+WudInstrument makeSineOnBuses(const std::vector<int>& buses)
 {
     auto instrument = makeSineInstrument("Buses", 440.0, 69, buses.front());
     for (size_t i = 1; i < buses.size(); ++i)

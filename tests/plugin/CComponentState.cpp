@@ -1,6 +1,6 @@
 #include "CComponentState.h"
 
-#include "TestStateEnvelope.h"
+#include "StateEnvelope.h"
 
 namespace
 {
@@ -14,13 +14,13 @@ std::unique_ptr<juce::XmlElement> readHostState(const juce::File& stateFile)
     return juce::AudioProcessor::getXmlFromBinary(bytes.getData(), static_cast<int>(bytes.getSize()));
 }
 
-TestBytes bytesOf(const juce::MemoryBlock& block)
+FileBytes bytesOf(const juce::MemoryBlock& block)
 {
     const auto* data = static_cast<const std::uint8_t*>(block.getData());
-    return TestBytes(data, data + block.getSize());
+    return FileBytes(data, data + block.getSize());
 }
 
-juce::MemoryBlock blockOf(const TestBytes& bytes)
+juce::MemoryBlock blockOf(const FileBytes& bytes)
 {
     return juce::MemoryBlock(bytes.data(), bytes.size());
 }
@@ -35,8 +35,8 @@ std::optional<CComponentState> CComponentState::read(const juce::File& stateFile
     if (!block.fromBase64Encoding(xml->getChildByName(componentTag)->getAllSubText()))
         return std::nullopt;
 
-    TestStateEnvelope envelope;
-    if (!TestSplitStateEnvelope(bytesOf(block), envelope))
+    StateEnvelope envelope;
+    if (!splitStateEnvelope(bytesOf(block), envelope))
         return std::nullopt;
     CComponentState state;
     state.pluginData = blockOf(envelope.block);
@@ -51,7 +51,7 @@ juce::MemoryBlock CComponentState::compose() const
 
 juce::MemoryBlock CComponentState::compose(juce::uint64 sizeField) const
 {
-    return blockOf(TestJoinStateEnvelope({bytesOf(pluginData), bytesOf(privateData)}, sizeField));
+    return blockOf(joinStateEnvelope({bytesOf(pluginData), bytesOf(privateData)}, sizeField));
 }
 
 bool CComponentState::write(const juce::File& stateFile, const juce::MemoryBlock& component,

@@ -3,7 +3,7 @@
 // stored with AudioProcessor::copyXmlToBinary, whose "IComponent" child holds the component state
 // in base 64. That block is the plug-in's own data followed by the framework's envelope: an int64
 // zero, the private data (a ValueTree), the private data's size as an int64 and "JUCEPrivateData"
-// (taken apart and put together by TestStateEnvelope, which the soak uses too).
+// (taken apart and put together by StateEnvelope, which the soak uses too).
 #pragma once
 
 #include <juce_audio_processors/juce_audio_processors.h>

@@ -27,12 +27,12 @@ std::unique_ptr<juce::PropertiesFile> CTestLibrary::openSettings() const
     return std::make_unique<juce::PropertiesFile>(file, options);
 }
 
-juce::File CTestLibrary::add(const juce::String& relativePath, const TestWudInstrument& instrument) const
+juce::File CTestLibrary::add(const juce::String& relativePath, const WudInstrument& instrument) const
 {
-    return addBytes(relativePath, writeTestInstrument(instrument));
+    return addBytes(relativePath, writeWudInstrument(instrument));
 }
 
-juce::File CTestLibrary::addBytes(const juce::String& relativePath, const TestBytes& bytes) const
+juce::File CTestLibrary::addBytes(const juce::String& relativePath, const FileBytes& bytes) const
 {
     auto file = root.getChildFile(relativePath);
     file.getParentDirectory().createDirectory();
@@ -40,24 +40,23 @@ juce::File CTestLibrary::addBytes(const juce::String& relativePath, const TestBy
     return file;
 }
 
-TestWudInstrument makeSineInstrument(const std::string& name, double frequency, int rootKey, int bus)
+WudInstrument makeSineInstrument(const std::string& name, double frequency, int rootKey, int bus)
 {
     // A whole number of cycles, so that the loop over all of it is seamless.
     const auto cycles = static_cast<std::int64_t>(frequency);
     const auto frames = static_cast<std::int64_t>(std::llround(cycles * sineRate / frequency));
-    TestWudInstrument instrument;
+    WudInstrument instrument;
     instrument.name = name;
     instrument.vendor = "Test Vendor";
     instrument.samplesEmbedded = 1;
-    TestWudGroup group;
+    WudGroup group;
     group.name = "Sine";
     group.params.output = bus;
     group.params.active = 1;
-    TestWudZone zone;
+    WudZone zone;
     zone.sampleName = name + ".wav";
-    zone.params =
-        makeTestZoneParams(0, 127, 0, 127, rootKey, (std::uint64_t)frames, 0, (std::uint64_t)frames);
-    zone.sample = makeTestEmbeddedSample(
+    zone.params = makeZoneParams(0, 127, 0, 127, rootKey, (std::uint64_t)frames, 0, (std::uint64_t)frames);
+    zone.sample = makeEmbeddedSample(
         2, sineRate, 2, frames,
         [&](std::int64_t frame, int)
         {

@@ -4,7 +4,7 @@
 #pragma once
 
 #include "CRenderHost.h"
-#include "TestInstrumentWriter.h"
+#include "InstrumentWriter.h"
 #include <juce_data_structures/juce_data_structures.h>
 
 class CTestLibrary
@@ -13,8 +13,8 @@ public:
     explicit CTestLibrary(const CRenderHost& host);
 
     const juce::File& folder() const { return root; }
-    juce::File add(const juce::String& relativePath, const TestWudInstrument& instrument) const;
-    juce::File addBytes(const juce::String& relativePath, const TestBytes& bytes) const;
+    juce::File add(const juce::String& relativePath, const WudInstrument& instrument) const;
+    juce::File addBytes(const juce::String& relativePath, const FileBytes& bytes) const;
     // The plug-in's settings file, as the plug-in itself opens it.
     std::unique_ptr<juce::PropertiesFile> openSettings() const;
 
@@ -27,8 +27,8 @@ private:
 
 // One group of one zone over the whole keyboard: a sine of `frequency` Hz recorded at 48 kHz,
 // looped over whole cycles, with its root key at `rootKey`; the group plays into output bus `bus`.
-TestWudInstrument makeSineInstrument(const std::string& name, double frequency = 440.0, int rootKey = 69,
-                                     int bus = 0);
+WudInstrument makeSineInstrument(const std::string& name, double frequency = 440.0, int rootKey = 69,
+                                 int bus = 0);
 
 // The rendered file and what the tests measure in it.
 struct CRenderedAudio

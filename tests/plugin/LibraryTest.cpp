@@ -112,22 +112,22 @@ TEST(PluginLibrary, AMissingSampleWithNoDisplayIsSkippedWithoutHanging)
 {
     CRenderHost host;
     CTestLibrary library(host);
-    TestWudInstrument instrument;
+    WudInstrument instrument;
     instrument.name = "External";
     instrument.vendor = "Test Vendor";
-    TestWudGroup group;
+    WudGroup group;
     group.name = "Notes";
     group.params.active = 1;
-    TestWudZone missing;
+    WudZone missing;
     missing.sampleName = "Samples/missing.wav";
-    missing.params = makeTestZoneParams(0, 63, 0, 127, 60, 4800);
-    TestWudZone present;
+    missing.params = makeZoneParams(0, 63, 0, 127, 60, 4800);
+    WudZone present;
     present.sampleName = "Samples/present.wav";
-    present.params = makeTestZoneParams(64, 127, 0, 127, 69, 48000, 0, 48000);
+    present.params = makeZoneParams(64, 127, 0, 127, 69, 48000, 0, 48000);
     group.zones = {missing, present};
     instrument.groups.push_back(group);
     library.add("External.wud", instrument);
-    TestWaveShape sine;
+    WaveShape sine;
     sine.sampleRate = 48000;
     sine.frames = 48000;
     sine.value = [](std::int64_t frame, int)
@@ -135,7 +135,7 @@ TEST(PluginLibrary, AMissingSampleWithNoDisplayIsSkippedWithoutHanging)
         return (std::int32_t)(16000.0 *
                               std::sin(2.0 * juce::MathConstants<double>::pi * 440.0 * frame / 48000.0));
     };
-    library.addBytes("Samples/present.wav", makeTestWave(sine));
+    library.addBytes("Samples/present.wav", makeWave(sine));
 
     const auto result =
         host.run(renderArguments("external.wav", {"--preroll", "2", "--seconds", "0.5", "--note",

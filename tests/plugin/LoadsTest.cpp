@@ -24,7 +24,7 @@ int largestDifference(const juce::Image& a, const juce::Image& b)
 
 // A sine instrument whose player shows its name and its selected group's name in labels on a
 // plain background.
-TestWudInstrument makeLabelledInstrument(const std::string& name, double frequency)
+WudInstrument makeLabelledInstrument(const std::string& name, double frequency)
 {
     auto instrument = makeSineInstrument(name, frequency, 69);
     instrument.layout = "<Player width='300' height='120'>"

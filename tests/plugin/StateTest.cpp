@@ -46,7 +46,7 @@ TEST(PluginState, HostValuesSentWhileAStateLoadsTakeEffect)
     auto prompting = makeSineInstrument("P", 440.0, 69);
     prompting.samplesEmbedded = 0;
     auto& zone = prompting.groups[0].zones[0];
-    TestWaveShape wave;
+    WaveShape wave;
     wave.sampleRate = zone.sample->header.sampleRate;
     wave.frames = zone.sample->header.frames;
     wave.value = [&](std::int64_t frame, int)
@@ -54,7 +54,7 @@ TEST(PluginState, HostValuesSentWhileAStateLoadsTakeEffect)
         const double phase = 2.0 * juce::MathConstants<double>::pi * 440.0 * frame / wave.sampleRate;
         return (std::int32_t)std::lround(0.5 * 32767.0 * std::sin(phase));
     };
-    library.addBytes("P.wav", makeTestWave(wave));
+    library.addBytes("P.wav", makeWave(wave));
     zone.sampleName = "P.wav";
     zone.sample.reset();
     auto missing = prompting.groups[0];

@@ -4,8 +4,8 @@
 #include "CQRVStateBlock.h"
 #include "CQRVTestInstruments.h"
 #include "CQRVTestParameters.h"
+#include "InstrumentWriter.h"
 #include "MGroup.h"
-#include "TestInstrumentWriter.h"
 #include "TestTempFolder.h"
 
 #include <functional>
@@ -22,9 +22,9 @@ protected:
         for (int i = 0; i < 3; ++i)
         {
             const auto bytes =
-                writeTestInstrument(makeProcessorTestInstrument("I" + std::to_string(i), i + 1));
+                writeWudInstrument(makeProcessorTestInstrument("I" + std::to_string(i), i + 1));
             const auto path = folder.path("I" + std::to_string(i) + ".wud");
-            ASSERT_TRUE(writeTestFile(path, bytes));
+            ASSERT_TRUE(writeFileBytes(path, bytes));
             paths.push_back(path);
         }
     }
@@ -260,7 +260,7 @@ TEST_F(CQRVLoading, MalformedStateBlocksRestoreNothing)
 TEST_F(CQRVLoading, HostValuesSentWhileAStateLoadsWinOverTheState)
 {
     const auto path = folder.path("Prompting.wud");
-    ASSERT_TRUE(writeTestFile(path, writeTestInstrument(makePromptingTestInstrument("P", 2))));
+    ASSERT_TRUE(writeFileBytes(path, writeWudInstrument(makePromptingTestInstrument("P", 2))));
     const auto state = savedState(path,
                                   [](MInstrument& instrument)
                                   {
@@ -303,8 +303,8 @@ TEST_F(CQRVLoading, HostValuesSentWhileAStateLoadsWinOverTheState)
 TEST_F(CQRVLoading, AStateNamingAnInstrumentWhoseLoadFailedLoadsItOnceMended)
 {
     const auto path = folder.path("Mended.wud");
-    const auto good = writeTestInstrument(makeProcessorTestInstrument("Mended", 2));
-    ASSERT_TRUE(writeTestFile(path, good));
+    const auto good = writeWudInstrument(makeProcessorTestInstrument("Mended", 2));
+    ASSERT_TRUE(writeFileBytes(path, good));
     const auto state = savedState(path, [](MInstrument& instrument) { instrument.params.gain = -7.0f; });
 
     auto targetHandle = makeProcessor();
@@ -312,14 +312,14 @@ TEST_F(CQRVLoading, AStateNamingAnInstrumentWhoseLoadFailedLoadsItOnceMended)
     target.setInstrumentFolder(folder.root());
     ASSERT_TRUE(waitUntilIdle(target));
     ASSERT_EQ(target.getLoadedPath(), juce::String(paths[0]));
-    ASSERT_TRUE(writeTestFile(path, {'b', 'r', 'o', 'k', 'e', 'n'}));
+    ASSERT_TRUE(writeFileBytes(path, {'b', 'r', 'o', 'k', 'e', 'n'}));
     target.loadInstrument(-1, path, {}, false);
     ASSERT_TRUE(waitUntilIdle(target));
     ASSERT_FALSE(target.didLoadSucceed());
     target.loadInstrument(-1, path, {}, false);
     EXPECT_FALSE(target.hasPendingJobs()) << "choosing the failed instrument again does nothing";
 
-    ASSERT_TRUE(writeTestFile(path, good));
+    ASSERT_TRUE(writeFileBytes(path, good));
     target.setStateInformation(state.getData(), (int)state.getSize());
     ASSERT_TRUE(waitUntilIdle(target));
     EXPECT_TRUE(target.didLoadSucceed());
@@ -352,7 +352,7 @@ TEST_F(CQRVLoading, TheProgramAskedForIsTheCurrentOneWhileItLoadsAndAFailedOneFa
 
     auto refused = makeProcessorTestInstrument("I2", 3);
     refused.declaredGroupCount = 1 << 30;
-    ASSERT_TRUE(writeTestFile(paths[2], writeTestInstrument(refused)));
+    ASSERT_TRUE(writeFileBytes(paths[2], writeWudInstrument(refused)));
     {
         const juce::ScopedLock hold(processor.getCallbackLock());
         processor.setCurrentProgram(2);
@@ -366,7 +366,7 @@ TEST_F(CQRVLoading, TheProgramAskedForIsTheCurrentOneWhileItLoadsAndAFailedOneFa
 TEST_F(CQRVLoading, ALoadQueuedBehindARunningOneIsUnderWayUntilItEnds)
 {
     const auto prompting = folder.path("Prompting.wud");
-    ASSERT_TRUE(writeTestFile(prompting, writeTestInstrument(makePromptingTestInstrument("P", 2))));
+    ASSERT_TRUE(writeFileBytes(prompting, writeWudInstrument(makePromptingTestInstrument("P", 2))));
     auto processorHandle = makeProcessor();
     CQRV& processor = *processorHandle;
     processor.setInstrumentFolder(folder.root());

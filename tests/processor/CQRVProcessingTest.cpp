@@ -19,7 +19,7 @@ protected:
         auto instrument = makeProcessorTestInstrument("Buses", 3);
         for (auto& group : instrument.groups)
             group.params.active = 1;
-        ASSERT_TRUE(writeTestFile(folder.path("Buses.wud"), writeTestInstrument(instrument)));
+        ASSERT_TRUE(writeFileBytes(folder.path("Buses.wud"), writeWudInstrument(instrument)));
         ASSERT_NO_FATAL_FAILURE(load(processor));
     }
 

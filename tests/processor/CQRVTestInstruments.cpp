@@ -1,29 +1,29 @@
 #include "CQRVTestInstruments.h"
 
-TestWudInstrument makeProcessorTestInstrument(const std::string& name, int groups)
+WudInstrument makeProcessorTestInstrument(const std::string& name, int groups)
 {
-    TestWudInstrument instrument;
+    WudInstrument instrument;
     instrument.name = name;
     instrument.vendor = "Test Vendor";
     instrument.samplesEmbedded = 1;
     for (int g = 0; g < groups; ++g)
     {
-        TestWudGroup group;
+        WudGroup group;
         group.name = "G" + std::to_string(g);
         group.params.active = g == 0 ? 1 : 0;
         group.params.output = g;
-        TestWudZone zone;
+        WudZone zone;
         zone.sampleName = name + std::to_string(g) + ".wav";
-        zone.params = makeTestZoneParams(0, 127, 0, 127, 60, 4800, 0, 4800);
+        zone.params = makeZoneParams(0, 127, 0, 127, 60, 4800, 0, 4800);
         zone.sample =
-            makeTestEmbeddedSample(2, 48000, 2, 4800, [](std::int64_t f, int) { return (f % 100) / 100.0f; });
+            makeEmbeddedSample(2, 48000, 2, 4800, [](std::int64_t f, int) { return (f % 100) / 100.0f; });
         group.zones.push_back(zone);
         instrument.groups.push_back(group);
     }
     return instrument;
 }
 
-TestWudInstrument makePromptingTestInstrument(const std::string& name, int groups)
+WudInstrument makePromptingTestInstrument(const std::string& name, int groups)
 {
     auto instrument = makeProcessorTestInstrument(name, groups);
     instrument.samplesEmbedded = 0;

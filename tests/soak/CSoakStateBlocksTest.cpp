@@ -14,7 +14,7 @@ const std::string missingFolder = "/tmp/soak-missing";
 std::uint64_t sizeField(const CSoakBytes& component)
 {
     std::uint64_t size = 0;
-    const std::size_t at = TestStateEnvelopeSizeOffset(component);
+    const std::size_t at = stateEnvelopeSizeOffset(component);
     for (std::size_t i = 0; i < 8; ++i)
         size |= static_cast<std::uint64_t>(component[at + i]) << (8 * i);
     return size;
@@ -22,7 +22,7 @@ std::uint64_t sizeField(const CSoakBytes& component)
 
 void setSizeField(CSoakBytes& component, std::uint64_t size)
 {
-    const std::size_t at = TestStateEnvelopeSizeOffset(component);
+    const std::size_t at = stateEnvelopeSizeOffset(component);
     for (std::size_t i = 0; i < 8; ++i)
         component[at + i] = static_cast<std::uint8_t>(size >> (8 * i));
 }
@@ -35,9 +35,9 @@ bool isValidUtf8(const std::string& text)
 
 CSoakBlock blockOf(const CSoakBytes& component)
 {
-    TestStateEnvelope envelope;
+    StateEnvelope envelope;
     CSoakBlock block;
-    EXPECT_TRUE(TestSplitStateEnvelope(component, envelope));
+    EXPECT_TRUE(splitStateEnvelope(component, envelope));
     EXPECT_TRUE(CSoakSplitBlock(envelope.block, block));
     return block;
 }
@@ -56,8 +56,8 @@ TEST(SoakStateBlocks, TheEnvelopeIsTheBlockAZeroThePrivateDataItsSizeAndTheTag)
     for (std::size_t i = 0; i < 8; ++i)
         EXPECT_EQ(component[block.size() + i], 0) << "the zero int64 after the block";
 
-    TestStateEnvelope envelope;
-    ASSERT_TRUE(TestSplitStateEnvelope(component, envelope));
+    StateEnvelope envelope;
+    ASSERT_TRUE(splitStateEnvelope(component, envelope));
     EXPECT_EQ(envelope.block, block);
     EXPECT_EQ(envelope.privateData, state.privateData);
 }
@@ -65,23 +65,23 @@ TEST(SoakStateBlocks, TheEnvelopeIsTheBlockAZeroThePrivateDataItsSizeAndTheTag)
 TEST(SoakStateBlocks, AnEnvelopeWithoutTagOrWithASizePastItsStartIsNotRead)
 {
     CSoakBytes component = CSoakTestState().component();
-    TestStateEnvelope envelope;
+    StateEnvelope envelope;
 
     CSoakBytes untagged = component;
     untagged.back() = 'x';
-    EXPECT_FALSE(TestSplitStateEnvelope(untagged, envelope));
+    EXPECT_FALSE(splitStateEnvelope(untagged, envelope));
 
     // The private data may take everything between the zero int64 at the start and its size.
-    const std::size_t room = TestStateEnvelopeSizeOffset(component) - 8;
+    const std::size_t room = stateEnvelopeSizeOffset(component) - 8;
     CSoakBytes whole = component;
     setSizeField(whole, room);
-    ASSERT_TRUE(TestSplitStateEnvelope(whole, envelope));
+    ASSERT_TRUE(splitStateEnvelope(whole, envelope));
     EXPECT_TRUE(envelope.block.empty());
     CSoakBytes oversized = component;
     setSizeField(oversized, room + 1);
-    EXPECT_FALSE(TestSplitStateEnvelope(oversized, envelope));
+    EXPECT_FALSE(splitStateEnvelope(oversized, envelope));
 
-    EXPECT_FALSE(TestSplitStateEnvelope(CSoakBytes(10, 0), envelope));
+    EXPECT_FALSE(splitStateEnvelope(CSoakBytes(10, 0), envelope));
 }
 
 TEST(SoakStateBlocks, EnvelopeSizeDamageChangesOnlyTheSizeField)
@@ -145,10 +145,10 @@ TEST(SoakStateBlocks, TruncationCutsTheStateOrOnlyTheBlockInsideAnIntactEnvelope
         EXPECT_LT(cut.size(), component.size());
         EXPECT_TRUE(std::equal(cut.begin(), cut.end(), component.begin()));
 
-        TestStateEnvelope envelope;
+        StateEnvelope envelope;
         const CSoakBytes inside =
             CSoakDamageState(component, CSoakDamage::blockTruncated, missingFolder, random);
-        ASSERT_TRUE(TestSplitStateEnvelope(inside, envelope));
+        ASSERT_TRUE(splitStateEnvelope(inside, envelope));
         EXPECT_LT(envelope.block.size(), block.size());
         EXPECT_TRUE(std::equal(envelope.block.begin(), envelope.block.end(), block.begin()));
         EXPECT_EQ(envelope.privateData, state.privateData);
@@ -194,8 +194,8 @@ TEST(SoakStateBlocks, ForeignStatesNameNoAbsolutePath)
                 << CSoakForeignName(foreign) << " (seed " << seed << "): " << path;
             if (foreign == CSoakForeign::otherPlugin)
             {
-                TestStateEnvelope envelope;
-                ASSERT_TRUE(TestSplitStateEnvelope(state, envelope));
+                StateEnvelope envelope;
+                ASSERT_TRUE(splitStateEnvelope(state, envelope));
                 const std::string text(envelope.block.begin(), envelope.block.end());
                 EXPECT_EQ(text.substr(0, 4), "VC2!");
                 EXPECT_NE(text.find("<PARAMETERS>"), std::string::npos);
@@ -208,8 +208,8 @@ TEST(SoakStateBlocks, RetargetingChangesOnlyThePath)
 {
     const CSoakTestState state;
     const CSoakBytes moved = CSoakRetarget(state.component(), "/library/Organ.wud");
-    TestStateEnvelope envelope;
-    ASSERT_TRUE(TestSplitStateEnvelope(moved, envelope));
+    StateEnvelope envelope;
+    ASSERT_TRUE(splitStateEnvelope(moved, envelope));
     EXPECT_EQ(envelope.privateData, state.privateData);
     const CSoakBlock block = blockOf(moved);
     EXPECT_EQ(block.path, "/library/Organ.wud");

@@ -83,5 +83,5 @@ TEST(SoakStateFields, NonFiniteSettingsAreFoundInEveryRecord)
     CSoakBlock block{beyond.path, beyond.rest()};
     const std::int32_t one = 1;
     std::memcpy(block.rest.data() + sizeof(MInstrumentParams), &one, sizeof(one));
-    EXPECT_EQ(CSoakFindNonFinite(TestJoinStateEnvelope({CSoakJoinBlock(block), beyond.privateData})), "");
+    EXPECT_EQ(CSoakFindNonFinite(joinStateEnvelope({CSoakJoinBlock(block), beyond.privateData})), "");
 }

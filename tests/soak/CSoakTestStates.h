@@ -32,8 +32,5 @@ struct CSoakTestState
         return bytes;
     }
 
-    CSoakBytes component() const
-    {
-        return TestJoinStateEnvelope({CSoakJoinBlock({path, rest()}), privateData});
-    }
+    CSoakBytes component() const { return joinStateEnvelope({CSoakJoinBlock({path, rest()}), privateData}); }
 };

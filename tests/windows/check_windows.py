@@ -463,7 +463,7 @@ def read_png(path):
 
 
 # The demo's player: its background image's size, and where the player shows what (the demo
-# instrument's background, drawn by TestDemoInstrument.cpp, under the default player layout).
+# instrument's background, drawn by writers/DemoInstrument.cpp, under the default player layout).
 PLAYER_SIZE = (593, 242)
 UNCOVERED = [(3, 3), (300, 12), (590, 110), (20, 100), (560, 60), (5, 175)]
 TITLE_PIXEL, TITLE_COLOUR = (25, 19), (210, 220, 232)

@@ -1,7 +1,7 @@
 // qrv-make-demo: writes the demo instrument, synthesised by our own code, into a folder (the
 // instrument library beside the plug-in, for scripts/demo). With --external it also writes the
 // variant whose zones name WAV files, with its "Demo Samples" folder.
-#include "TestDemoInstrument.h"
+#include "DemoInstrument.h"
 
 #include <cstdio>
 #include <cstring>

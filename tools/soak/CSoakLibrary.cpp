@@ -1,9 +1,9 @@
 #include "CSoakLibrary.h"
 
 #include "CQRVSettingsFile.h"
+#include "DemoInstrument.h"
+#include "InstrumentWriter.h"
 #include "MSoundFile.h"
-#include "TestDemoInstrument.h"
-#include "TestInstrumentWriter.h"
 
 #include <cmath>
 #include <filesystem>
@@ -49,17 +49,17 @@ std::int64_t loopFrames(double frequency, double seconds)
     return std::llround(static_cast<double>(cycles) * sampleRate / frequency);
 }
 
-TestEmbeddedSample embeddedSine(double frequency, double seconds, std::int32_t sampleType)
+WudEmbeddedSample embeddedSine(double frequency, double seconds, std::int32_t sampleType)
 {
-    return makeTestEmbeddedSample(
+    return makeEmbeddedSample(
         sampleType, sampleRate, 2, loopFrames(frequency, seconds),
         [frequency](std::int64_t frame, int channel)
         { return static_cast<float>(0.4 * std::sin(twoPi * frequency * frame / sampleRate + channel)); });
 }
 
-TestBytes waveSine(double frequency, double seconds, int bits, int channels, bool looped)
+FileBytes waveSine(double frequency, double seconds, int bits, int channels, bool looped)
 {
-    TestWaveShape shape;
+    WaveShape shape;
     shape.channels = channels;
     shape.bits = bits;
     shape.sampleRate = sampleRate;
@@ -74,15 +74,15 @@ TestBytes waveSine(double frequency, double seconds, int bits, int channels, boo
     shape.unityNote = middleA;
     if (looped)
         shape.loops = {{0, static_cast<std::uint32_t>(shape.frames)}};
-    return makeTestWave(shape);
+    return makeWave(shape);
 }
 
-TestWudZone zoneOver(const std::string& sampleName, int keyLow, int keyHigh, std::int64_t frames, bool looped)
+WudZone zoneOver(const std::string& sampleName, int keyLow, int keyHigh, std::int64_t frames, bool looped)
 {
-    TestWudZone zone;
+    WudZone zone;
     zone.sampleName = sampleName;
     const auto length = static_cast<std::uint64_t>(frames);
-    zone.params = makeTestZoneParams(keyLow, keyHigh, 0, 127, middleA, length, 0, looped ? length : 0);
+    zone.params = makeZoneParams(keyLow, keyHigh, 0, 127, middleA, length, 0, looped ? length : 0);
     zone.params.attack = 2.0f;
     zone.params.decay = 50.0f;
     return zone;
@@ -96,15 +96,15 @@ void requestEngine(MInstrumentParams& params, bool streamed, bool sixteenBit)
 }
 
 // One group over the whole keyboard of embedded sines, split at middle C.
-TestWudInstrument embeddedInstrument(const std::string& name, bool streamed)
+WudInstrument embeddedInstrument(const std::string& name, bool streamed)
 {
-    TestWudInstrument instrument;
+    WudInstrument instrument;
     instrument.name = name;
     instrument.vendor = "Vollmarch";
     instrument.samplesEmbedded = 1;
     requestEngine(instrument.params, streamed, streamed);
     const std::int32_t type = streamed ? MSoundFile::sampleTypeShort : MSoundFile::sampleTypeFloat;
-    TestWudGroup group;
+    WudGroup group;
     group.name = "Sines";
     group.params.active = 1;
     const double low = 220.0, high = 660.0;
@@ -118,9 +118,9 @@ TestWudInstrument embeddedInstrument(const std::string& name, bool streamed)
 }
 
 // Ten groups, one per kind of condition, each on an output of its own.
-TestWudInstrument groupsInstrument()
+WudInstrument groupsInstrument()
 {
-    TestWudInstrument instrument;
+    WudInstrument instrument;
     instrument.name = "Groups";
     instrument.vendor = "Vollmarch";
     instrument.samplesEmbedded = 1;
@@ -145,7 +145,7 @@ TestWudInstrument groupsInstrument()
                                               {WUDGroupTriggerAlways, 0, 0, 0}};
     for (int g = 0; g < groupCount; ++g)
     {
-        TestWudGroup group;
+        WudGroup group;
         group.name = "Group " + std::to_string(g + 1);
         auto& p = group.params;
         p.trigger = conditions[g].trigger;
@@ -179,14 +179,14 @@ TestWudInstrument groupsInstrument()
 
 // Zones that name WAV files in `folder` (relative to the instrument): a low, a middle and a high
 // range.
-TestWudInstrument waveInstrument(const std::string& name, const std::string& folder, bool streamed)
+WudInstrument waveInstrument(const std::string& name, const std::string& folder, bool streamed)
 {
-    TestWudInstrument instrument;
+    WudInstrument instrument;
     instrument.name = name;
     instrument.vendor = "Vollmarch";
     instrument.samplesEmbedded = 0;
     requestEngine(instrument.params, streamed, true);
-    TestWudGroup group;
+    WudGroup group;
     group.name = "Waves";
     group.params.active = 1;
     for (const auto& wave : waveFiles)
@@ -207,7 +207,7 @@ juce::String CSoakLibrary::write()
     if (!root.createDirectory())
         return "cannot make the library folder " + root.getFullPathName();
     juce::String error;
-    auto add = [&](const juce::String& name, const TestBytes& bytes)
+    auto add = [&](const juce::String& name, const FileBytes& bytes)
     {
         if (error.isEmpty())
             error = addInstrument(name, bytes);
@@ -222,13 +222,13 @@ juce::String CSoakLibrary::write()
                     isVolatile);
     };
 
-    add("Sine Memory.wud", writeTestInstrument(embeddedInstrument("Sine Memory", false)));
-    add("Sine Streamed.wud", writeTestInstrument(embeddedInstrument("Sine Streamed", true)));
-    add("Groups.wud", writeTestInstrument(groupsInstrument()));
+    add("Sine Memory.wud", writeWudInstrument(embeddedInstrument("Sine Memory", false)));
+    add("Sine Streamed.wud", writeWudInstrument(embeddedInstrument("Sine Streamed", true)));
+    add("Groups.wud", writeWudInstrument(groupsInstrument()));
     addWaves("Wave Samples", false, false);
-    add("Wave Memory.wud", writeTestInstrument(waveInstrument("Wave Memory", "Wave Samples", false)));
+    add("Wave Memory.wud", writeWudInstrument(waveInstrument("Wave Memory", "Wave Samples", false)));
     addWaves("Volatile Samples", true, true);
-    add("Volatile.wud", writeTestInstrument(waveInstrument("Volatile", "Volatile Samples", true)));
+    add("Volatile.wud", writeWudInstrument(waveInstrument("Volatile", "Volatile Samples", true)));
     if (error.isNotEmpty())
         return error;
     const std::string folder = root.getFullPathName().toStdString();
@@ -239,7 +239,7 @@ juce::String CSoakLibrary::write()
     return writeSettings();
 }
 
-juce::String CSoakLibrary::addInstrument(const juce::String& name, const TestBytes& bytes)
+juce::String CSoakLibrary::addInstrument(const juce::String& name, const FileBytes& bytes)
 {
     const auto file = root.getChildFile(name);
     if (!file.replaceWithData(bytes.data(), bytes.size()))
@@ -248,7 +248,7 @@ juce::String CSoakLibrary::addInstrument(const juce::String& name, const TestByt
     return {};
 }
 
-juce::String CSoakLibrary::addWave(const juce::String& relativePath, const TestBytes& bytes, bool isVolatile)
+juce::String CSoakLibrary::addWave(const juce::String& relativePath, const FileBytes& bytes, bool isVolatile)
 {
     const auto file = root.getChildFile(relativePath);
     if (!file.getParentDirectory().createDirectory() || !file.replaceWithData(bytes.data(), bytes.size()))
@@ -308,7 +308,7 @@ void CSoakLibrary::putSamplesBack()
         return;
     // Written in place, so that descriptors open on a truncated file see the data again.
     for (const auto& volatileFile : volatileFiles)
-        writeTestFile(volatileFile.file.getFullPathName().toStdString(), volatileFile.bytes);
+        writeFileBytes(volatileFile.file.getFullPathName().toStdString(), volatileFile.bytes);
     away = false;
 }
 

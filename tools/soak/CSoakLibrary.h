@@ -5,7 +5,7 @@
 // and later puts back.
 #pragma once
 
-#include "TestWaveWriter.h"
+#include "WaveWriter.h"
 
 #include <juce_core/juce_core.h>
 #include <mutex>
@@ -31,8 +31,8 @@ public:
     bool samplesAway() const;
 
 private:
-    juce::String addInstrument(const juce::String& name, const TestBytes& bytes);
-    juce::String addWave(const juce::String& relativePath, const TestBytes& bytes, bool isVolatile);
+    juce::String addInstrument(const juce::String& name, const FileBytes& bytes);
+    juce::String addWave(const juce::String& relativePath, const FileBytes& bytes, bool isVolatile);
     juce::String writeSettings() const;
 
     juce::File home;
@@ -42,7 +42,7 @@ private:
     struct VolatileFile
     {
         juce::File file;
-        TestBytes bytes;
+        FileBytes bytes;
     };
     std::vector<VolatileFile> volatileFiles;
     mutable std::mutex volatileLock;

@@ -102,22 +102,22 @@ CSoakBytes CSoakJoinBlock(const CSoakBlock& block)
 
 std::string CSoakStatePath(const CSoakBytes& component)
 {
-    TestStateEnvelope envelope;
+    StateEnvelope envelope;
     CSoakBlock block;
-    if (!TestSplitStateEnvelope(component, envelope) || !CSoakSplitBlock(envelope.block, block))
+    if (!splitStateEnvelope(component, envelope) || !CSoakSplitBlock(envelope.block, block))
         return {};
     return block.path;
 }
 
 CSoakBytes CSoakRetarget(const CSoakBytes& component, const std::string& path)
 {
-    TestStateEnvelope envelope;
+    StateEnvelope envelope;
     CSoakBlock block;
-    if (!TestSplitStateEnvelope(component, envelope) || !CSoakSplitBlock(envelope.block, block))
+    if (!splitStateEnvelope(component, envelope) || !CSoakSplitBlock(envelope.block, block))
         return {};
     block.path = path;
     envelope.block = CSoakJoinBlock(block);
-    return TestJoinStateEnvelope(envelope);
+    return joinStateEnvelope(envelope);
 }
 
 const char* CSoakDamageName(CSoakDamage damage)
@@ -151,10 +151,9 @@ const char* CSoakDamageName(CSoakDamage damage)
 CSoakBytes CSoakDamageState(const CSoakBytes& component, CSoakDamage damage, const std::string& missingFolder,
                             std::mt19937_64& random)
 {
-    TestStateEnvelope envelope;
+    StateEnvelope envelope;
     CSoakBlock block;
-    const bool readable =
-        TestSplitStateEnvelope(component, envelope) && CSoakSplitBlock(envelope.block, block);
+    const bool readable = splitStateEnvelope(component, envelope) && CSoakSplitBlock(envelope.block, block);
     CSoakBytes bytes = component;
     switch (damage)
     {
@@ -165,7 +164,7 @@ CSoakBytes CSoakDamageState(const CSoakBytes& component, CSoakDamage damage, con
         if (readable)
         {
             envelope.block.resize(below(random, envelope.block.size()));
-            bytes = TestJoinStateEnvelope(envelope);
+            bytes = joinStateEnvelope(envelope);
         }
         else
             bytes.resize(below(random, bytes.size()));
@@ -182,7 +181,7 @@ CSoakBytes CSoakDamageState(const CSoakBytes& component, CSoakDamage damage, con
         {
             scrambleRecords(block.rest, random);
             envelope.block = CSoakJoinBlock(block);
-            bytes = TestJoinStateEnvelope(envelope);
+            bytes = joinStateEnvelope(envelope);
         }
         break;
     case CSoakDamage::envelopeSizeHuge:
@@ -193,7 +192,7 @@ CSoakBytes CSoakDamageState(const CSoakBytes& component, CSoakDamage damage, con
             const std::uint64_t size = damage == CSoakDamage::envelopeSizeHuge    ? oneGiB
                                        : damage == CSoakDamage::envelopeSizeMinus ? ~0ull
                                                                                   : bytes.size() + 1;
-            bytes = TestJoinStateEnvelope(envelope, size);
+            bytes = joinStateEnvelope(envelope, size);
         }
         break;
     case CSoakDamage::pathNotUtf8:
@@ -242,23 +241,23 @@ CSoakBytes CSoakForeignState(CSoakForeign foreign, const CSoakBytes& privateData
             xml += "<PARAM id=\"param" + std::to_string(i) + "\" value=\"" +
                    std::to_string(static_cast<double>(random() % 1000) / 1000.0) + "\"/>";
         xml += "</PARAMETERS>";
-        TestStateEnvelope envelope;
+        StateEnvelope envelope;
         appendUint32(envelope.block, xmlMagic);
         appendUint32(envelope.block, static_cast<std::uint32_t>(xml.size() + 1));
         envelope.block.insert(envelope.block.end(), xml.begin(), xml.end());
         envelope.block.push_back(0);
         envelope.privateData = privateData;
-        return TestJoinStateEnvelope(envelope);
+        return joinStateEnvelope(envelope);
     }
     case CSoakForeign::randomEnveloped:
     {
-        TestStateEnvelope envelope;
+        StateEnvelope envelope;
         envelope.block = noise(random, below(random, 4096));
         // A leading '/' would make the noise a state that asks for a file: it names no absolute path.
         if (!envelope.block.empty() && envelope.block.front() == '/')
             envelope.block.front() = 0;
         envelope.privateData = privateData;
-        return TestJoinStateEnvelope(envelope);
+        return joinStateEnvelope(envelope);
     }
     }
     return {};

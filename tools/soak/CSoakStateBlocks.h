@@ -4,7 +4,7 @@
 // makers can be tested alone.
 #pragma once
 
-#include "TestStateEnvelope.h"
+#include "StateEnvelope.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-using CSoakBytes = TestBytes;
+using CSoakBytes = FileBytes;
 
 // The plug-in's own block: the instrument path as UTF-8 up to the first zero byte, then the rest
 // (the instrument record, the group count, the selected group and the group records).

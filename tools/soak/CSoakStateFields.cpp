@@ -175,8 +175,8 @@ std::string valueAt(const CSoakBytes& rest, std::size_t at, bool isFloat)
 
 bool splitComponent(const CSoakBytes& component, CSoakBlock& block, CSoakBytes& privateData)
 {
-    TestStateEnvelope envelope;
-    if (!TestSplitStateEnvelope(component, envelope) || !CSoakSplitBlock(envelope.block, block))
+    StateEnvelope envelope;
+    if (!splitStateEnvelope(component, envelope) || !CSoakSplitBlock(envelope.block, block))
         return false;
     privateData = envelope.privateData;
     return true;

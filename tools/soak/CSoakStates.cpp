@@ -8,9 +8,9 @@ CSoakStates::CSoakStates(const juce::StringArray& instrumentPaths, const juce::F
 
 void CSoakStates::remember(const CSoakBytes& component)
 {
-    TestStateEnvelope envelope;
+    StateEnvelope envelope;
     CSoakBlock block;
-    if (!TestSplitStateEnvelope(component, envelope) || !CSoakSplitBlock(envelope.block, block) ||
+    if (!splitStateEnvelope(component, envelope) || !CSoakSplitBlock(envelope.block, block) ||
         !paths.contains(juce::String::fromUTF8(block.path.c_str())))
         return;
     std::lock_guard<std::mutex> guard(lock);

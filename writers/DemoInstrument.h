@@ -4,7 +4,7 @@
 // generated background image and a player layout. Never part of the plug-in.
 #pragma once
 
-#include "TestInstrumentWriter.h"
+#include "InstrumentWriter.h"
 
 #include <string>
 
@@ -15,9 +15,12 @@ inline constexpr int demoStaccatoKeySwitch = 26;
 inline constexpr const char* demoFileName = "Demo.wud";
 inline constexpr const char* demoExternalFileName = "Demo External.wud";
 inline constexpr const char* demoSampleFolder = "Demo Samples";
+// The instruments' names, which a library lists as its programs' names: each variant has its own.
+inline constexpr const char* demoName = "Demo";
+inline constexpr const char* demoExternalName = "Demo External";
 
 // The instrument; with embedded false its zones name "Demo Samples/<sample>.wav".
-TestWudInstrument makeDemoInstrument(bool embedded);
+WudInstrument makeDemoInstrument(bool embedded);
 
 // Writes Demo.wud, its samples embedded, into an existing folder. False on failure.
 bool writeDemoInstrument(const std::string& folder);

@@ -8,7 +8,7 @@
 #include "MGroupParams.h"
 #include "MInstrumentParams.h"
 #include "MZoneParams.h"
-#include "TestWaveWriter.h"
+#include "WaveWriter.h"
 
 #include <cstdint>
 #include <functional>
@@ -18,37 +18,37 @@
 
 // Sample data stored inside an instrument file: the header written exactly as given, then the
 // data bytes.
-struct TestEmbeddedSample
+struct WudEmbeddedSample
 {
     MEmbeddedSoundHeader header;
-    TestBytes data;
+    FileBytes data;
 };
 
 // Embedded data of sampleType (MSoundFile::sampleTypeShort or sampleTypeFloat) whose samples are
 // value(frame, channel) in -1 to 1, stored as 16-bit integers (x 32767) or floats.
-TestEmbeddedSample makeTestEmbeddedSample(std::int32_t sampleType, std::int32_t sampleRate,
-                                          std::int32_t channels, std::int64_t frames,
-                                          const std::function<float(std::int64_t frame, int channel)>& value);
+WudEmbeddedSample makeEmbeddedSample(std::int32_t sampleType, std::int32_t sampleRate, std::int32_t channels,
+                                     std::int64_t frames,
+                                     const std::function<float(std::int64_t frame, int channel)>& value);
 
-struct TestWudZone
+struct WudZone
 {
     std::string sampleName;
     MZoneParams params{};
     // Written after the name when the file embeds its samples and this name occurs for the first
     // time (or always, with writeSampleAgain); a first occurrence without one writes no data.
-    std::optional<TestEmbeddedSample> sample;
+    std::optional<WudEmbeddedSample> sample;
     bool writeSampleAgain = false;
 };
 
-struct TestWudGroup
+struct WudGroup
 {
     std::string name;
     MGroupParams params{};
-    std::vector<TestWudZone> zones;
+    std::vector<WudZone> zones;
     std::optional<std::int32_t> declaredZoneCount; // written instead of the true count
 };
 
-struct TestWudInstrument
+struct WudInstrument
 {
     std::string magic = "WUD "; // the first four bytes, padded with zeros
     std::int32_t version = 200;
@@ -57,20 +57,20 @@ struct TestWudInstrument
     std::string vendor = "Test Vendor";
     MInstrumentParams params{};
     std::string extraText;
-    TestBytes image;
+    FileBytes image;
     std::optional<std::int32_t> declaredImageLength; // written instead of the image's size
     std::string layout;
     std::vector<std::string> strings; // the string list, which readers skip
     std::optional<std::int32_t> declaredStringCount;
-    std::vector<TestWudGroup> groups;
+    std::vector<WudGroup> groups;
     std::optional<std::int32_t> declaredGroupCount;
 };
 
 // The file's bytes. Strings are written whole with their terminator, even past a field's room.
-TestBytes writeTestInstrument(const TestWudInstrument& instrument);
+FileBytes writeWudInstrument(const WudInstrument& instrument);
 
 // A zone record that maps keys keyLow to keyHigh and velocities velocityLow to velocityHigh onto
 // a sample of frames frames played whole from its root key, looping over [loopStart, loopEnd)
 // when loopEnd is above loopStart, with a 100 ms release.
-MZoneParams makeTestZoneParams(int keyLow, int keyHigh, int velocityLow, int velocityHigh, int rootKey,
-                               std::uint64_t frames, std::uint64_t loopStart = 0, std::uint64_t loopEnd = 0);
+MZoneParams makeZoneParams(int keyLow, int keyHigh, int velocityLow, int velocityHigh, int rootKey,
+                           std::uint64_t frames, std::uint64_t loopStart = 0, std::uint64_t loopEnd = 0);

@@ -1,4 +1,4 @@
-#include "TestInstrumentWriter.h"
+#include "InstrumentWriter.h"
 
 #include "WUDInstrumentFile.h"
 
@@ -10,19 +10,19 @@ namespace
 {
 constexpr float zoneReleaseMs = 100.0f;
 
-template <typename Value> void putValue(TestBytes& out, const Value& value)
+template <typename Value> void putValue(FileBytes& out, const Value& value)
 {
     const auto* bytes = reinterpret_cast<const std::uint8_t*>(&value);
     out.insert(out.end(), bytes, bytes + sizeof value);
 }
 
-void putString(TestBytes& out, const std::string& text)
+void putString(FileBytes& out, const std::string& text)
 {
     out.insert(out.end(), text.begin(), text.end());
     out.push_back(0);
 }
 
-void putBytes(TestBytes& out, const TestBytes& bytes)
+void putBytes(FileBytes& out, const FileBytes& bytes)
 {
     out.insert(out.end(), bytes.begin(), bytes.end());
 }
@@ -33,11 +33,11 @@ std::int32_t countOf(std::size_t size, const std::optional<std::int32_t>& declar
 }
 } // namespace
 
-TestEmbeddedSample makeTestEmbeddedSample(std::int32_t sampleType, std::int32_t sampleRate,
-                                          std::int32_t channels, std::int64_t frames,
-                                          const std::function<float(std::int64_t frame, int channel)>& value)
+WudEmbeddedSample makeEmbeddedSample(std::int32_t sampleType, std::int32_t sampleRate, std::int32_t channels,
+                                     std::int64_t frames,
+                                     const std::function<float(std::int64_t frame, int channel)>& value)
 {
-    TestEmbeddedSample sample;
+    WudEmbeddedSample sample;
     sample.header.sampleType = sampleType;
     sample.header.sampleRate = sampleRate;
     sample.header.channels = channels;
@@ -56,9 +56,9 @@ TestEmbeddedSample makeTestEmbeddedSample(std::int32_t sampleType, std::int32_t 
     return sample;
 }
 
-TestBytes writeTestInstrument(const TestWudInstrument& instrument)
+FileBytes writeWudInstrument(const WudInstrument& instrument)
 {
-    TestBytes out;
+    FileBytes out;
     std::string magic = instrument.magic;
     magic.resize(sizeof WUDFileMagic, '\0');
     out.insert(out.end(), magic.begin(), magic.end());
@@ -77,12 +77,12 @@ TestBytes writeTestInstrument(const TestWudInstrument& instrument)
 
     putValue(out, countOf(instrument.groups.size(), instrument.declaredGroupCount));
     std::set<std::string> written;
-    for (const TestWudGroup& group : instrument.groups)
+    for (const WudGroup& group : instrument.groups)
     {
         putString(out, group.name);
         putValue(out, group.params);
         putValue(out, countOf(group.zones.size(), group.declaredZoneCount));
-        for (const TestWudZone& zone : group.zones)
+        for (const WudZone& zone : group.zones)
         {
             putString(out, zone.sampleName);
             const bool first = written.insert(zone.sampleName).second;
@@ -98,8 +98,8 @@ TestBytes writeTestInstrument(const TestWudInstrument& instrument)
     return out;
 }
 
-MZoneParams makeTestZoneParams(int keyLow, int keyHigh, int velocityLow, int velocityHigh, int rootKey,
-                               std::uint64_t frames, std::uint64_t loopStart, std::uint64_t loopEnd)
+MZoneParams makeZoneParams(int keyLow, int keyHigh, int velocityLow, int velocityHigh, int rootKey,
+                           std::uint64_t frames, std::uint64_t loopStart, std::uint64_t loopEnd)
 {
     MZoneParams params;
     params.rootKey = rootKey;

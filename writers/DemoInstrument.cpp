@@ -1,8 +1,8 @@
-#include "TestDemoInstrument.h"
+#include "DemoInstrument.h"
 
-#include "TestPngWriter.h"
-#include "TestWaveWriter.h"
+#include "PngWriter.h"
 #include "WUDDefaultLayout.h"
+#include "WaveWriter.h"
 
 #include <algorithm>
 #include <array>
@@ -101,9 +101,9 @@ std::vector<float> synthesise(int key, bool loud)
 
 MZoneParams zoneParams(const Root& root, bool loud, bool staccato)
 {
-    MZoneParams p = makeTestZoneParams(root.keyLow, root.keyHigh, loud ? softVelocityTop + 1 : 1,
-                                       loud ? 127 : softVelocityTop, root.key, sampleFrames,
-                                       staccato ? 0 : headFrames, staccato ? 0 : headFrames + loopFrames);
+    MZoneParams p = makeZoneParams(root.keyLow, root.keyHigh, loud ? softVelocityTop + 1 : 1,
+                                   loud ? 127 : softVelocityTop, root.key, sampleFrames,
+                                   staccato ? 0 : headFrames, staccato ? 0 : headFrames + loopFrames);
     p.fineTune = static_cast<float>(1200.0 * std::log2(keyHz(root.key) / loopedHz(root.key)));
     p.attack = 2.0f;
     p.release = staccato ? 80.0f : 300.0f;
@@ -126,7 +126,7 @@ constexpr Glyph glyphs[] = {
     {'Y', {5, 5, 2, 2, 2}},
 };
 
-void drawText(TestRgbImage& image, int x, int y, int scale, const std::string& text)
+void drawText(RgbImage& image, int x, int y, int scale, const std::string& text)
 {
     for (const char letter : text)
     {
@@ -145,7 +145,7 @@ void drawText(TestRgbImage& image, int x, int y, int scale, const std::string& t
     }
 }
 
-void fillRect(TestRgbImage& image, int left, int top, int right, int bottom, std::uint8_t r, std::uint8_t g,
+void fillRect(RgbImage& image, int left, int top, int right, int bottom, std::uint8_t r, std::uint8_t g,
               std::uint8_t b)
 {
     for (int y = top; y < bottom; ++y)
@@ -155,9 +155,9 @@ void fillRect(TestRgbImage& image, int left, int top, int right, int bottom, std
 
 // The player's background, sized to the layout: a dark gradient, the title, a panel for the
 // instrument and group names, wells and captions for the six knobs and a bed for the keyboard.
-TestBytes backgroundPng()
+FileBytes backgroundPng()
 {
-    TestRgbImage image;
+    RgbImage image;
     image.width = 593;
     image.height = 242;
     image.pixels.resize(static_cast<std::size_t>(image.width * image.height * 3));
@@ -187,7 +187,7 @@ TestBytes backgroundPng()
         const int width = static_cast<int>(std::string(caption).size()) * 8 - 2;
         drawText(image, centre - width / 2, 167, 2, caption);
     }
-    return encodeTestPng(image);
+    return encodePng(image);
 }
 
 // The default player's layout, with the keyboard starting at the key switches.
@@ -205,11 +205,11 @@ bool makeFolder(const std::string& path)
 }
 } // namespace
 
-TestWudInstrument makeDemoInstrument(bool embedded)
+WudInstrument makeDemoInstrument(bool embedded)
 {
-    TestWudInstrument file;
+    WudInstrument file;
     file.samplesEmbedded = embedded ? 1 : 0;
-    file.name = "Demo";
+    file.name = embedded ? demoName : demoExternalName;
     file.vendor = "Vollmarch";
     file.params.backgroundColour = 0xFF1E2A38u;
     file.params.sixteenBitSamplesRequested = 1;
@@ -217,12 +217,12 @@ TestWudInstrument makeDemoInstrument(bool embedded)
     file.image = backgroundPng();
     file.layout = demoLayout();
 
-    TestWudGroup sustain;
+    WudGroup sustain;
     sustain.name = "Sustain";
     sustain.params.trigger = WUDGroupTriggerNote;
     sustain.params.triggerKey = demoSustainKeySwitch;
     sustain.params.active = 1;
-    TestWudGroup staccato;
+    WudGroup staccato;
     staccato.name = "Staccato";
     staccato.params.trigger = WUDGroupTriggerNote;
     staccato.params.triggerKey = demoStaccatoKeySwitch;
@@ -231,16 +231,16 @@ TestWudInstrument makeDemoInstrument(bool embedded)
     {
         for (const bool loud : {false, true})
         {
-            TestWudZone zone;
+            WudZone zone;
             zone.sampleName = embedded
                                   ? sampleName(root.key, loud)
                                   : std::string(demoSampleFolder) + "/" + sampleName(root.key, loud) + ".wav";
             if (embedded)
             {
                 const std::vector<float> frames = synthesise(root.key, loud);
-                zone.sample = makeTestEmbeddedSample(MSoundFile::sampleTypeShort, sampleRate, 2, sampleFrames,
-                                                     [&frames](std::int64_t f, int c)
-                                                     { return frames[static_cast<std::size_t>(f * 2 + c)]; });
+                zone.sample = makeEmbeddedSample(MSoundFile::sampleTypeShort, sampleRate, 2, sampleFrames,
+                                                 [&frames](std::int64_t f, int c)
+                                                 { return frames[static_cast<std::size_t>(f * 2 + c)]; });
             }
             zone.params = zoneParams(root, loud, false);
             sustain.zones.push_back(zone);
@@ -256,7 +256,7 @@ TestWudInstrument makeDemoInstrument(bool embedded)
 
 bool writeDemoInstrument(const std::string& folder)
 {
-    return writeTestFile(folder + "/" + demoFileName, writeTestInstrument(makeDemoInstrument(true)));
+    return writeFileBytes(folder + "/" + demoFileName, writeWudInstrument(makeDemoInstrument(true)));
 }
 
 bool writeDemoInstrumentExternal(const std::string& folder)
@@ -269,7 +269,7 @@ bool writeDemoInstrumentExternal(const std::string& folder)
         for (const bool loud : {false, true})
         {
             const std::vector<float> frames = synthesise(root.key, loud);
-            TestWaveShape shape;
+            WaveShape shape;
             shape.frames = sampleFrames;
             shape.value = [&frames](std::int64_t f, int c) {
                 return static_cast<std::int32_t>(
@@ -278,9 +278,9 @@ bool writeDemoInstrumentExternal(const std::string& folder)
             shape.unityNote = root.key;
             shape.loops = {{static_cast<std::uint32_t>(headFrames),
                             static_cast<std::uint32_t>(headFrames + loopFrames)}};
-            if (!writeTestFile(samples + "/" + sampleName(root.key, loud) + ".wav", makeTestWave(shape)))
+            if (!writeFileBytes(samples + "/" + sampleName(root.key, loud) + ".wav", makeWave(shape)))
                 return false;
         }
     }
-    return writeTestFile(folder + "/" + demoExternalFileName, writeTestInstrument(makeDemoInstrument(false)));
+    return writeFileBytes(folder + "/" + demoExternalFileName, writeWudInstrument(makeDemoInstrument(false)));
 }

@@ -1,4 +1,4 @@
-#include "TestPngWriter.h"
+#include "PngWriter.h"
 
 #include <algorithm>
 #include <array>
@@ -9,7 +9,7 @@ namespace
 constexpr std::size_t storedBlockLimit = 65535; // the most a stored deflate block holds
 constexpr std::uint32_t adlerModulus = 65521;
 
-std::uint32_t adler32(const TestBytes& data)
+std::uint32_t adler32(const FileBytes& data)
 {
     std::uint32_t a = 1, b = 0;
     for (const std::uint8_t byte : data)
@@ -20,23 +20,23 @@ std::uint32_t adler32(const TestBytes& data)
     return (b << 16) | a;
 }
 
-void putBig32(TestBytes& out, std::uint32_t value)
+void putBig32(FileBytes& out, std::uint32_t value)
 {
     for (int shift = 24; shift >= 0; shift -= 8)
         out.push_back(static_cast<std::uint8_t>(value >> shift));
 }
 
-void putChunk(TestBytes& out, const std::string& type, const TestBytes& payload)
+void putChunk(FileBytes& out, const std::string& type, const FileBytes& payload)
 {
     putBig32(out, static_cast<std::uint32_t>(payload.size()));
     const std::size_t typeAt = out.size();
     out.insert(out.end(), type.begin(), type.end());
     out.insert(out.end(), payload.begin(), payload.end());
-    putBig32(out, testCrc32(out.data() + typeAt, out.size() - typeAt));
+    putBig32(out, pngCrc32(out.data() + typeAt, out.size() - typeAt));
 }
 } // namespace
 
-std::uint32_t testCrc32(const std::uint8_t* data, std::size_t size)
+std::uint32_t pngCrc32(const std::uint8_t* data, std::size_t size)
 {
     static const std::array<std::uint32_t, 256> table = []
     {
@@ -56,7 +56,7 @@ std::uint32_t testCrc32(const std::uint8_t* data, std::size_t size)
     return ~crc;
 }
 
-void TestRgbImage::set(int x, int y, std::uint8_t red, std::uint8_t green, std::uint8_t blue)
+void RgbImage::set(int x, int y, std::uint8_t red, std::uint8_t green, std::uint8_t blue)
 {
     if (x < 0 || y < 0 || x >= width || y >= height)
         return;
@@ -67,7 +67,7 @@ void TestRgbImage::set(int x, int y, std::uint8_t red, std::uint8_t green, std::
     pixels[at + 2] = blue;
 }
 
-TestBytes encodeTestPng(const TestRgbImage& image)
+FileBytes encodePng(const RgbImage& image)
 {
     const auto rowBytes = static_cast<std::size_t>(image.width) * 3;
     if (image.width <= 0 || image.height <= 0 ||
@@ -75,7 +75,7 @@ TestBytes encodeTestPng(const TestRgbImage& image)
         return {};
 
     // Every row starts with filter type 0 (none).
-    TestBytes raw;
+    FileBytes raw;
     raw.reserve((rowBytes + 1) * static_cast<std::size_t>(image.height));
     for (int y = 0; y < image.height; ++y)
     {
@@ -86,7 +86,7 @@ TestBytes encodeTestPng(const TestRgbImage& image)
     }
 
     // zlib stream: header (deflate, 32 KiB window, no dictionary), stored blocks, Adler-32.
-    TestBytes compressed = {0x78, 0x01};
+    FileBytes compressed = {0x78, 0x01};
     for (std::size_t at = 0; at < raw.size() || at == 0; at += storedBlockLimit)
     {
         const std::size_t length = std::min(storedBlockLimit, raw.size() - at);
@@ -103,8 +103,8 @@ TestBytes encodeTestPng(const TestRgbImage& image)
     }
     putBig32(compressed, adler32(raw));
 
-    TestBytes out = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
-    TestBytes header;
+    FileBytes out = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+    FileBytes header;
     putBig32(header, static_cast<std::uint32_t>(image.width));
     putBig32(header, static_cast<std::uint32_t>(image.height));
     header.insert(header.end(), {8, 2, 0, 0, 0}); // 8 bits, truecolour, deflate, filter 0, no interlace

@@ -1,4 +1,4 @@
-#include "TestStateEnvelope.h"
+#include "StateEnvelope.h"
 
 #include <cstring>
 
@@ -7,7 +7,7 @@ namespace
 constexpr std::size_t tagBytes = 15; // written without a terminator
 constexpr std::size_t sizeBytes = 8;
 
-std::uint64_t readUint64(const TestBytes& bytes, std::size_t at)
+std::uint64_t readUint64(const FileBytes& bytes, std::size_t at)
 {
     std::uint64_t value = 0;
     for (std::size_t i = 0; i < sizeBytes; ++i)
@@ -15,17 +15,17 @@ std::uint64_t readUint64(const TestBytes& bytes, std::size_t at)
     return value;
 }
 
-void appendUint64(TestBytes& bytes, std::uint64_t value)
+void appendUint64(FileBytes& bytes, std::uint64_t value)
 {
     for (std::size_t i = 0; i < sizeBytes; ++i)
         bytes.push_back(static_cast<std::uint8_t>(value >> (8 * i)));
 }
 } // namespace
 
-bool TestSplitStateEnvelope(const TestBytes& component, TestStateEnvelope& envelope)
+bool splitStateEnvelope(const FileBytes& component, StateEnvelope& envelope)
 {
     if (component.size() < tagBytes + 2 * sizeBytes ||
-        std::memcmp(component.data() + component.size() - tagBytes, testPrivateDataTag, tagBytes) != 0)
+        std::memcmp(component.data() + component.size() - tagBytes, privateDataTag, tagBytes) != 0)
         return false;
     const std::size_t sizeAt = component.size() - tagBytes - sizeBytes;
     const std::uint64_t privateBytes = readUint64(component, sizeAt);
@@ -39,22 +39,22 @@ bool TestSplitStateEnvelope(const TestBytes& component, TestStateEnvelope& envel
     return true;
 }
 
-TestBytes TestJoinStateEnvelope(const TestStateEnvelope& envelope)
+FileBytes joinStateEnvelope(const StateEnvelope& envelope)
 {
-    return TestJoinStateEnvelope(envelope, envelope.privateData.size());
+    return joinStateEnvelope(envelope, envelope.privateData.size());
 }
 
-TestBytes TestJoinStateEnvelope(const TestStateEnvelope& envelope, std::uint64_t sizeField)
+FileBytes joinStateEnvelope(const StateEnvelope& envelope, std::uint64_t sizeField)
 {
-    TestBytes bytes = envelope.block;
+    FileBytes bytes = envelope.block;
     appendUint64(bytes, 0);
     bytes.insert(bytes.end(), envelope.privateData.begin(), envelope.privateData.end());
     appendUint64(bytes, sizeField);
-    bytes.insert(bytes.end(), testPrivateDataTag, testPrivateDataTag + tagBytes);
+    bytes.insert(bytes.end(), privateDataTag, privateDataTag + tagBytes);
     return bytes;
 }
 
-std::size_t TestStateEnvelopeSizeOffset(const TestBytes& component)
+std::size_t stateEnvelopeSizeOffset(const FileBytes& component)
 {
     return component.size() - tagBytes - sizeBytes;
 }

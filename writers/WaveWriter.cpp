@@ -1,33 +1,33 @@
-#include "TestWaveWriter.h"
+#include "WaveWriter.h"
 
 #include <cstdio>
 #include <cstring>
 
 namespace
 {
-void put16(TestBytes& out, std::uint32_t value)
+void put16(FileBytes& out, std::uint32_t value)
 {
     out.push_back(static_cast<std::uint8_t>(value));
     out.push_back(static_cast<std::uint8_t>(value >> 8));
 }
 
-void put32(TestBytes& out, std::uint32_t value)
+void put32(FileBytes& out, std::uint32_t value)
 {
     put16(out, value & 0xFFFF);
     put16(out, value >> 16);
 }
 
-void putTag(TestBytes& out, const std::string& tag)
+void putTag(FileBytes& out, const std::string& tag)
 {
     for (std::size_t i = 0; i < 4; ++i)
         out.push_back(i < tag.size() ? static_cast<std::uint8_t>(tag[i]) : ' ');
 }
 } // namespace
 
-TestWaveWriter& TestWaveWriter::format(int channels, int bits, int sampleRate, std::uint16_t formatTag,
-                                       std::uint32_t payloadBytes, int blockAlign)
+WaveWriter& WaveWriter::format(int channels, int bits, int sampleRate, std::uint16_t formatTag,
+                               std::uint32_t payloadBytes, int blockAlign)
 {
-    TestBytes payload;
+    FileBytes payload;
     const int frameBytes = channels * bits / 8;
     put16(payload, formatTag);
     put16(payload, static_cast<std::uint32_t>(channels));
@@ -39,15 +39,14 @@ TestWaveWriter& TestWaveWriter::format(int channels, int bits, int sampleRate, s
     return chunk("fmt ", payload);
 }
 
-TestWaveWriter& TestWaveWriter::samples(int bits, const std::vector<std::int32_t>& values)
+WaveWriter& WaveWriter::samples(int bits, const std::vector<std::int32_t>& values)
 {
-    return chunk("data", encodeTestSamples(bits, values));
+    return chunk("data", encodeWaveSamples(bits, values));
 }
 
-TestWaveWriter& TestWaveWriter::sampler(int unityNote, const std::vector<TestWaveLoop>& loops,
-                                        std::int64_t declaredLoops)
+WaveWriter& WaveWriter::sampler(int unityNote, const std::vector<WaveLoop>& loops, std::int64_t declaredLoops)
 {
-    TestBytes payload(36, 0);
+    FileBytes payload(36, 0);
     payload[12] = static_cast<std::uint8_t>(unityNote);
     const auto count = static_cast<std::uint32_t>(declaredLoops < 0 ? loops.size() : declaredLoops);
     std::memcpy(payload.data() + 28, &count, 4);
@@ -63,9 +62,9 @@ TestWaveWriter& TestWaveWriter::sampler(int unityNote, const std::vector<TestWav
     return chunk("smpl", payload);
 }
 
-TestWaveWriter& TestWaveWriter::cue(std::uint32_t points)
+WaveWriter& WaveWriter::cue(std::uint32_t points)
 {
-    TestBytes payload;
+    FileBytes payload;
     put32(payload, points);
     for (std::uint32_t i = 0; i < points; ++i)
         for (int field = 0; field < 6; ++field)
@@ -73,8 +72,8 @@ TestWaveWriter& TestWaveWriter::cue(std::uint32_t points)
     return chunk("cue ", payload);
 }
 
-TestWaveWriter& TestWaveWriter::chunk(const std::string& id, const TestBytes& payload,
-                                      std::int64_t declaredSize, bool padOdd)
+WaveWriter& WaveWriter::chunk(const std::string& id, const FileBytes& payload, std::int64_t declaredSize,
+                              bool padOdd)
 {
     putTag(body, id);
     put32(body, static_cast<std::uint32_t>(declaredSize < 0 ? static_cast<std::int64_t>(payload.size())
@@ -85,15 +84,15 @@ TestWaveWriter& TestWaveWriter::chunk(const std::string& id, const TestBytes& pa
     return *this;
 }
 
-TestWaveWriter& TestWaveWriter::raw(const TestBytes& bytes)
+WaveWriter& WaveWriter::raw(const FileBytes& bytes)
 {
     body.insert(body.end(), bytes.begin(), bytes.end());
     return *this;
 }
 
-TestBytes TestWaveWriter::bytes(std::int64_t riffSize) const
+FileBytes WaveWriter::bytes(std::int64_t riffSize) const
 {
-    TestBytes out;
+    FileBytes out;
     putTag(out, "RIFF");
     put32(out,
           static_cast<std::uint32_t>(riffSize < 0 ? static_cast<std::int64_t>(body.size() + 4) : riffSize));
@@ -102,9 +101,9 @@ TestBytes TestWaveWriter::bytes(std::int64_t riffSize) const
     return out;
 }
 
-TestBytes encodeTestSamples(int bits, const std::vector<std::int32_t>& values)
+FileBytes encodeWaveSamples(int bits, const std::vector<std::int32_t>& values)
 {
-    TestBytes out;
+    FileBytes out;
     const int width = bits / 8;
     out.reserve(values.size() * static_cast<std::size_t>(width));
     for (const std::int32_t value : values)
@@ -116,21 +115,21 @@ TestBytes encodeTestSamples(int bits, const std::vector<std::int32_t>& values)
     return out;
 }
 
-TestBytes makeTestWave(const TestWaveShape& shape)
+FileBytes makeWave(const WaveShape& shape)
 {
     std::vector<std::int32_t> values;
     values.reserve(static_cast<std::size_t>(shape.frames * shape.channels));
     for (std::int64_t frame = 0; frame < shape.frames; ++frame)
         for (int channel = 0; channel < shape.channels; ++channel)
             values.push_back(shape.value ? shape.value(frame, channel) : 0);
-    TestWaveWriter writer;
+    WaveWriter writer;
     writer.format(shape.channels, shape.bits, shape.sampleRate).samples(shape.bits, values);
     if (shape.unityNote >= 0 || !shape.loops.empty())
         writer.sampler(shape.unityNote < 0 ? 60 : shape.unityNote, shape.loops);
     return writer.bytes();
 }
 
-bool writeTestFile(const std::string& path, const TestBytes& bytes)
+bool writeFileBytes(const std::string& path, const FileBytes& bytes)
 {
     std::FILE* file = std::fopen(path.c_str(), "wb");
     if (file == nullptr)

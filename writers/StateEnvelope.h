@@ -4,25 +4,25 @@
 // tests and the soak, which damage and rebuild such states.
 #pragma once
 
-#include "TestWaveWriter.h"
+#include "WaveWriter.h"
 
 #include <cstddef>
 #include <cstdint>
 
 // The tag the framework's VST3 client puts at the very end of a component state.
-inline constexpr const char* testPrivateDataTag = "JUCEPrivateData";
+inline constexpr const char* privateDataTag = "JUCEPrivateData";
 
-struct TestStateEnvelope
+struct StateEnvelope
 {
-    TestBytes block;
-    TestBytes privateData;
+    FileBytes block;
+    FileBytes privateData;
 };
 
 // False when the bytes do not end in the tag or the size does not fit.
-bool TestSplitStateEnvelope(const TestBytes& component, TestStateEnvelope& envelope);
+bool splitStateEnvelope(const FileBytes& component, StateEnvelope& envelope);
 // The state as the framework writes it, or with `sizeField` in place of the private data's true
 // size.
-TestBytes TestJoinStateEnvelope(const TestStateEnvelope& envelope);
-TestBytes TestJoinStateEnvelope(const TestStateEnvelope& envelope, std::uint64_t sizeField);
+FileBytes joinStateEnvelope(const StateEnvelope& envelope);
+FileBytes joinStateEnvelope(const StateEnvelope& envelope, std::uint64_t sizeField);
 // Where the private data's size field starts in an enveloped state (8 bytes before the tag).
-std::size_t TestStateEnvelopeSizeOffset(const TestBytes& component);
+std::size_t stateEnvelopeSizeOffset(const FileBytes& component);
