@@ -272,20 +272,22 @@ void WUDChunkFilled()
 
 bool WUDWaitForChunkFill(std::uint64_t seen, std::chrono::microseconds timeout)
 {
-    EngineVisit visit;
-    if (visit.engine == nullptr)
     {
-        // No engine, no fills: the wait can only time out.
-        std::this_thread::sleep_for(timeout);
-        return false;
+        EngineVisit visit;
+        if (visit.engine != nullptr)
+        {
+            ChunkFills& fills = visit.engine->fills;
+            fills.waiters.fetch_add(1);
+            bool filled;
+            {
+                std::unique_lock<std::mutex> hold(fills.lock);
+                filled = fills.filled.wait_for(hold, timeout, [&] { return fills.count.load() != seen; });
+            }
+            fills.waiters.fetch_sub(1);
+            return filled;
+        }
     }
-    ChunkFills& fills = visit.engine->fills;
-    fills.waiters.fetch_add(1);
-    bool filled;
-    {
-        std::unique_lock<std::mutex> hold(fills.lock);
-        filled = fills.filled.wait_for(hold, timeout, [&] { return fills.count.load() != seen; });
-    }
-    fills.waiters.fetch_sub(1);
-    return filled;
+    // No engine, no fills: the wait can only time out, and holds up no engine being freed.
+    std::this_thread::sleep_for(timeout);
+    return false;
 }
