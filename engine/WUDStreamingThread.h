@@ -2,8 +2,11 @@
 // first instrument to start the engine starts the thread and builds the lookup tables; the last one
 // to stop it ends the thread by a quit flag, a wake-up and a join. Streaming voices wake the thread
 // through a counting semaphore, and on each wake-up it serves every registered client in
-// registration order. One process-wide lock guards the client list, the reference count and the
-// thread: a client is never served after WUDRemoveThreadClient has returned.
+// registration order. The engine's lock guards the client list, the reference count and the
+// thread: a client is never served after WUDRemoveThreadClient has returned. The engine itself is
+// made for the first client (a registration or a start) and freed once the last has left and its
+// thread has been joined, so that unloading the plug-in leaves none of it behind; a client arriving
+// later gets a new one.
 #pragma once
 
 #include <chrono>
@@ -24,13 +27,14 @@ bool WUDAddThreadClient(WUDThreadClient* client);
 void WUDRemoveThreadClient(WUDThreadClient* client);
 
 // One more service pass is wanted. Never blocks and never allocates, so the audio thread may call
-// it; wake-ups beyond the semaphore's maximum of 999 outstanding are dropped.
+// it; wake-ups beyond the semaphore's maximum of 999 outstanding are dropped, and so are those
+// that find no engine.
 void WUDWakeThread();
-// The streaming thread's wait for the next wake-up, without a time-out.
-void WUDWaitForWork();
 
 // Whether the streaming thread exists (started and not yet joined).
 bool WUDIsStreamingThreadRunning();
+// Whether the engine exists: from its first client until its last has left.
+bool WUDHasEngine();
 
 // Chunk fills published so far, process-wide: a waiter reads it before it looks at its chunk.
 std::uint64_t WUDChunkFillCount();

@@ -13,11 +13,12 @@ namespace
 {
 constexpr int answerBufferBytes = WUDDelegate::answerSize;
 
+// Whether a box or a chooser can be put up: the framework's answer on every platform (Windows has
+// no DISPLAY variable). On Linux it finds no screen where it can reach no X server, so a headless
+// run shows nothing. On the message thread only.
 bool hasDisplay()
 {
-    const char* display = std::getenv("DISPLAY");
-    return display != nullptr && display[0] != '\0' &&
-           juce::Desktop::getInstance().getDisplays().getPrimaryDisplay() != nullptr;
+    return juce::Desktop::getInstance().getDisplays().getPrimaryDisplay() != nullptr;
 }
 } // namespace
 

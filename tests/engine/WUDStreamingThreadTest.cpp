@@ -13,6 +13,7 @@ struct CountingClient : WUDThreadClient
     void service() override
     {
         passes.fetch_add(1);
+        passes.notify_all();
         if (slow)
             std::this_thread::sleep_for(std::chrono::milliseconds(2));
     }
@@ -117,4 +118,108 @@ TEST(WUDStreamingThreads, ClientsComeAndGoWhileTheThreadServes)
     waker.join();
     WUDStopEngine();
     EXPECT_FALSE(WUDIsStreamingThreadRunning());
+}
+
+namespace
+{
+// How a client comes and goes: registered, started, or both, in the order an instrument uses.
+struct Visit
+{
+    const char* name;
+    bool registers;
+    bool starts;
+};
+
+void arrive(const Visit& visit, CountingClient& client)
+{
+    if (visit.registers)
+        ASSERT_TRUE(WUDAddThreadClient(&client));
+    if (visit.starts)
+        WUDStartEngine();
+}
+
+void leave(const Visit& visit, CountingClient& client)
+{
+    if (visit.registers)
+        WUDRemoveThreadClient(&client);
+    if (visit.starts)
+        WUDStopEngine();
+}
+} // namespace
+
+TEST(WUDStreamingThreads, TheEngineGoesWithItsLastClientAndANewClientGetsANewOne)
+{
+    const Visit visits[] = {{"registered and started", true, true},
+                            {"registered only", true, false},
+                            {"started only", false, true}};
+    for (const auto& visit : visits)
+    {
+        SCOPED_TRACE(visit.name);
+        ASSERT_FALSE(WUDHasEngine());
+        CountingClient first, second;
+        arrive(visit, first);
+        arrive(visit, second);
+        EXPECT_TRUE(WUDHasEngine());
+        leave(visit, first);
+        EXPECT_TRUE(WUDHasEngine()) << "the second client is still there";
+        leave(visit, second);
+        EXPECT_FALSE(WUDHasEngine()) << "the last client has left";
+
+        // Wake-ups and fills that find no engine change nothing and wait for nothing.
+        WUDWakeThread();
+        WUDChunkFilled();
+        EXPECT_EQ(WUDChunkFillCount(), 0u);
+        EXPECT_FALSE(WUDWaitForChunkFill(0, std::chrono::microseconds(0)));
+        EXPECT_FALSE(WUDHasEngine());
+    }
+
+    // A later instrument gets an engine that serves it.
+    CountingClient later;
+    ASSERT_TRUE(WUDAddThreadClient(&later));
+    WUDStartEngine();
+    EXPECT_TRUE(WUDHasEngine());
+    EXPECT_TRUE(servedAgain(later));
+    WUDRemoveThreadClient(&later);
+    WUDStopEngine();
+    EXPECT_FALSE(WUDHasEngine());
+}
+
+TEST(WUDStreamingThreads, ClientsComingAndGoingFromTwoThreadsMakeAndFreeTheEngineSafely)
+{
+    constexpr int rounds = 300;
+    std::atomic<bool> done{false};
+    // What the audio thread and the streaming thread do without the engine's lock, all the time.
+    std::thread audio(
+        [&]
+        {
+            while (!done.load())
+            {
+                WUDWakeThread();
+                WUDChunkFilled();
+                WUDWaitForChunkFill(WUDChunkFillCount(), std::chrono::microseconds(0));
+            }
+        });
+    // Each round an instrument's whole life, served once by the thread it started or shares.
+    const auto comeAndGo = []
+    {
+        for (int round = 0; round < rounds; ++round)
+        {
+            CountingClient client;
+            ASSERT_TRUE(WUDAddThreadClient(&client));
+            WUDStartEngine();
+            // Registered before this wake-up, so a pass after it serves the client; the start
+            // held keeps the thread there for it.
+            WUDWakeThread();
+            client.passes.wait(0);
+            WUDRemoveThreadClient(&client);
+            WUDStopEngine();
+        }
+    };
+    std::thread other(comeAndGo);
+    comeAndGo();
+    other.join();
+    done = true;
+    audio.join();
+    EXPECT_FALSE(WUDIsStreamingThreadRunning());
+    EXPECT_FALSE(WUDHasEngine());
 }

@@ -13,6 +13,9 @@
   editor   the Windows bundle's editor, opened by the render host under wine on a virtual X display,
            shows the demo's player and agrees with the Linux build's snapshot; its volume knob,
            dragged by the system's pointer, turns the sound down as in the Linux build
+  failurebox  a load that fails with the editor open puts up the plug-in's box saying so, on a
+           virtual X display, with the environment's DISPLAY hidden from the Windows side as
+           Windows has none (wine itself still draws through it)
 
 Both bundles find the demo instrument in their default library beside the bundle, which this
 script fills with the Linux build's demo generator. Each run starts without a stored library
@@ -55,6 +58,11 @@ PARAMETERS = ["--param-text", "Gain=-8", "--param-text", "Reverb Enable=On", "--
               "--param-text", "Delay Enable=On"]
 
 
+def windows_path(path):
+    """A Linux path as the Windows side names it (wine's drive Z: is the Linux root)."""
+    return "Z:" + str(path).replace("/", "\\")
+
+
 class Builds:
     def __init__(self, args):
         linux = Path(args.linux_build)
@@ -63,12 +71,13 @@ class Builds:
         self.make_demo = linux / "tools/make-demo/qrv-make-demo"
         self.windows_bundle = Path(args.windows_bundle)
         self.windows_render = Path(args.windows_render)
+        self.window_watch = Path(args.window_watch)
         self.wine = args.wine
         self.objdump = args.objdump
         self.work = Path(args.work)
         self.work.mkdir(parents=True, exist_ok=True)
         for needed in (self.linux_bundle, self.linux_render, self.make_demo, self.windows_bundle,
-                       self.windows_render):
+                       self.windows_render, self.window_watch):
             if not needed.exists():
                 fail(f"{needed} is missing: build the Linux and Windows targets first (scripts/windows)")
 
@@ -91,6 +100,12 @@ class Builds:
         return run([str(WITH_DISPLAY)] + command if display else command, env=environment)
 
     def windows(self, arguments, display=False, bundle=None):
+        bundle = bundle or self.windows_bundle
+        if display:
+            return self.windows_desktop([windows_path(self.windows_render), str(bundle)] + arguments)
+        return run([self.wine, str(self.windows_render), str(bundle)] + arguments, env=self.windows_environment())
+
+    def windows_environment(self):
         prefix = Path(os.environ.get("QRV_WINEPREFIX", Path.home() / ".cache/qrv-wine"))
         for settings in prefix.glob("drive_c/users/*/AppData/Roaming/Orvel Sampler Player"):
             shutil.rmtree(settings, ignore_errors=True)
@@ -98,17 +113,18 @@ class Builds:
         environment.pop("DISPLAY", None)
         # Wine turns the arguments into the Windows command line from the locale's character set.
         environment["LC_ALL"] = "C.UTF-8"
-        bundle = bundle or self.windows_bundle
-        if not display:
-            return run([self.wine, str(self.windows_render), str(bundle)] + arguments, env=environment)
+        return environment
+
+    def windows_desktop(self, command):
+        """Runs a Windows command line in a wine desktop of its own on a virtual X display."""
+        environment = self.windows_environment()
         # A wine desktop shows its windows through the display of the process that opened it: a
         # desktop of this run's own keeps the editor off the displayless default desktop that the
         # other checks' runs leave in the same wine server (where no window would open). Its
         # explorer drops the program's exit status: callers judge by what the program wrote.
         desktop = f"/desktop=qrv-editor-{os.getpid()},{DESKTOP_SIZE}"
-        program = "Z:" + str(self.windows_render).replace("/", "\\")
         return run([str(WITH_DISPLAY), "sh", "-c", 'QRV_WINE_DISPLAY="$DISPLAY" exec "$@"', "sh", self.wine,
-                    "explorer", desktop, program, str(bundle)] + arguments, env=environment)
+                    "explorer", desktop] + command, env=environment)
 
 
 def fail(message):
@@ -570,19 +586,72 @@ def check_editor(builds):
                  f"not about {VOLUME_DRAG_DB} dB")
 
 
+# The box that says a load failed: the plug-in's name as its title, and its message.
+FAILURE_TITLE, FAILURE_TEXT = "Corvala", "Unable to load this instrument"
+# How long the watcher waits for the box, and the host keeps running with the editor open after
+# asking for the broken instrument (the box comes as soon as the load has failed).
+FAILURE_WATCH_SECONDS, FAILURE_HOST_SECONDS = 60, 20
+
+
+def check_failure_box(builds):
+    builds.fill_libraries()
+    folder = builds.work / "failure-box"
+    shutil.rmtree(folder, ignore_errors=True)
+    folder.mkdir(parents=True)
+    bundle = folder / builds.windows_bundle.name
+    shutil.copytree(builds.windows_bundle, bundle)
+    # The demo first (the library sorts by path), then a copy of it cut in half: listed under the
+    # demo's name, read to its end only by a load, which then fails.
+    library = builds.library(bundle)
+    library.mkdir()
+    demo = (builds.library(builds.windows_bundle) / "Demo.wud").read_bytes()
+    (library / "1 Demo.wud").write_bytes(demo)
+    (library / "2 Demo cut.wud").write_bytes(demo[:len(demo) // 2])
+    programs = json.loads(builds.windows(["--info"], bundle=bundle))["programs"]
+    if programs["count"] != 2:
+        fail(f"the library beside the bundle copy gave the programs {programs}")
+
+    # The Windows side's environment loses DISPLAY in the command interpreter that starts the
+    # host; wine's X driver keeps drawing through the one it was started with. The watcher starts
+    # first, in the same desktop, and writes what it found.
+    report, environment = folder / "box.txt", folder / "environment.txt"
+    script = folder / "failure-box.cmd"
+    script.write_text("\r\n".join([
+        "@echo off",
+        f'start "" /b {windows_path(builds.window_watch)} {FAILURE_TITLE} "{FAILURE_TEXT}" '
+        f"{FAILURE_WATCH_SECONDS} {windows_path(report)}",
+        "set DISPLAY=",
+        f"set > {windows_path(environment)}",
+        f"{windows_path(builds.windows_render)} {windows_path(bundle)} --preroll {PREROLL} "
+        f"--steps editor:open,program:1,wait:{FAILURE_HOST_SECONDS}",
+        ""]))
+    output = builds.windows_desktop(["cmd", "/c", windows_path(script)])
+    seen = environment.read_text(errors="replace") if environment.exists() else ""
+    if not seen or re.search(r"^DISPLAY=", seen, re.MULTILINE):
+        fail(f"the host's Windows environment was not written without DISPLAY:\n{seen}")
+    found = report.read_text(encoding="utf-8") if report.exists() else ""
+    print(found)
+    if not found.startswith("found:"):
+        fail(f"no box said that the load failed:\n{found}\n{output}")
+    print("a failed load with the editor open put up its box, with no DISPLAY on the Windows side")
+
+
 def main():
     parser = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
-    parser.add_argument("check", choices=["imports", "info", "render", "bend", "unicode", "state", "editor"])
+    parser.add_argument("check", choices=["imports", "info", "render", "bend", "unicode", "state", "editor",
+                                          "failurebox"])
     parser.add_argument("--linux-build", required=True)
     parser.add_argument("--windows-bundle", required=True)
     parser.add_argument("--windows-render", required=True)
+    parser.add_argument("--window-watch", required=True)
     parser.add_argument("--wine", required=True)
     parser.add_argument("--objdump", required=True)
     parser.add_argument("--work", required=True)
     args = parser.parse_args()
     builds = Builds(args)
     checks = {"imports": check_imports, "info": check_info, "render": check_render, "bend": check_bend,
-              "unicode": check_unicode, "state": check_state, "editor": check_editor}
+              "unicode": check_unicode, "state": check_state, "editor": check_editor,
+              "failurebox": check_failure_box}
     checks[args.check](builds)
 
 
