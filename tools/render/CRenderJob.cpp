@@ -3,6 +3,7 @@
 #include "CEditorInput.h"
 #include "CEditorSnapshot.h"
 #include "CHostSteps.h"
+#include "CLoadEndWatch.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
 
@@ -168,6 +169,8 @@ juce::String CRender(CLoadedPlugin& plugin, const CRenderOptions& options)
             return error;
     instance.setNonRealtime(true);
     instance.prepareToPlay(options.sampleRate, options.blockSize);
+    // From before the first request, so that the end of the load it starts is not missed.
+    CLoadEndWatch loadEnd(instance);
 
     if (options.stateIn.isNotEmpty())
     {
@@ -205,8 +208,16 @@ juce::String CRender(CLoadedPlugin& plugin, const CRenderOptions& options)
         instance.processBlock(block, midi);
         pumpMessages(10);
     };
-    // Pre-roll: let a background load finish while the plug-in sees silent blocks.
-    CKeepTurning(options.preroll, turn);
+    // Pre-roll: the background load ends while the message loop runs and no block does; then a
+    // fixed number of silent blocks, so that everything that runs with them (the LFO, the chorus)
+    // starts the render at the same point on every run.
+    if (options.preroll > 0.0)
+    {
+        loadEnd.waitForLoadEnd(options.preroll);
+        const auto blocks = std::llround(options.preroll * options.sampleRate / options.blockSize);
+        for (long long b = 0; b < blocks; ++b)
+            turn();
+    }
 
     if (!options.steps.isEmpty())
     {
