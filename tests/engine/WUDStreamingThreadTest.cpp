@@ -133,7 +133,9 @@ struct Visit
 void arrive(const Visit& visit, CountingClient& client)
 {
     if (visit.registers)
+    {
         ASSERT_TRUE(WUDAddThreadClient(&client));
+    }
     if (visit.starts)
         WUDStartEngine();
 }

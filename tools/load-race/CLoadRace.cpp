@@ -26,9 +26,9 @@ constexpr unsigned maxStaggerTurns = 30000;
 
 void spin(unsigned turns)
 {
-    for (volatile unsigned i = 0; i < turns; i = i + 1)
-    {
-    }
+    volatile unsigned counted = 0;
+    for (unsigned i = 0; i < turns; ++i)
+        counted = counted + 1;
 }
 
 double now()
