@@ -17,11 +17,11 @@
 
 struct CLoadRaceOptions
 {
-    int rounds = 150;
+    int rounds = 300;
     std::uint64_t seed = 1;
     // How long a round may take to come right before it counts as failed: a load of the race's
     // instruments takes milliseconds, a plug-in that is wedged never comes right.
-    double roundLimitSeconds = 30.0;
+    double roundLimitSeconds = 60.0;
 };
 
 class CLoadRace

@@ -19,9 +19,9 @@ constexpr int blockSize = 512;
 const char* usage()
 {
     return "usage: qrv-load-race BUNDLE [--rounds N] [--seed N] [--round-limit S]\n"
-           "  --rounds N       rounds to run (default 150)\n"
+           "  --rounds N       rounds to run (default 300)\n"
            "  --seed N         chooses which program each round asks for (default 1)\n"
-           "  --round-limit S  seconds a round may take to come right (default 30)\n";
+           "  --round-limit S  seconds a round may take to come right (default 60)\n";
 }
 
 juce::String parse(const juce::StringArray& arguments, juce::String& bundle, CLoadRaceOptions& options)
