@@ -20,7 +20,10 @@
 class CPendingAnswer;
 class CQRVEngineParameter;
 
-class CQRV : public juce::AudioProcessor, public juce::ListBoxModel, public WUDDelegate
+class CQRV : public juce::AudioProcessor,
+             public juce::ListBoxModel,
+             public WUDDelegate,
+             private juce::AsyncUpdater
 {
 public:
     static constexpr int outputPairs = 16;
@@ -146,6 +149,9 @@ private:
     void applyHeldHostValues();
     void dropHeldHostValues();
     void instrumentLoaded(const juce::String& path);
+    // Message thread, once the last pending job has ended: tells the host that the state changed
+    // (hosts mark the project changed; a host that waits for a load knows it has ended).
+    void handleAsyncUpdate() override;
     void locateMissingSample(const juce::String& path, const std::shared_ptr<CPendingAnswer>& request);
     // Pool thread, before a job changes the instrument: waits until the message thread is idle.
     void waitForMessageThread();
