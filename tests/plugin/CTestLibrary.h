@@ -5,6 +5,7 @@
 
 #include "CRenderHost.h"
 #include "InstrumentWriter.h"
+#include "SineInstrument.h"
 #include <juce_data_structures/juce_data_structures.h>
 
 class CTestLibrary
@@ -24,11 +25,6 @@ private:
     juce::File home;
     juce::File root;
 };
-
-// One group of one zone over the whole keyboard: a sine of `frequency` Hz recorded at 48 kHz,
-// looped over whole cycles, with its root key at `rootKey`; the group plays into output bus `bus`.
-WudInstrument makeSineInstrument(const std::string& name, double frequency = 440.0, int rootKey = 69,
-                                 int bus = 0);
 
 // The rendered file and what the tests measure in it.
 struct CRenderedAudio
