@@ -29,3 +29,20 @@ inline juce::File CQRVSettingsFileUnder(const juce::File& home)
         .getChildFile(options.applicationName)
         .withFileExtension(options.filenameSuffix);
 }
+
+// Names `folder` as the plug-in's library in the settings file under `home`, saved at once, as the
+// plug-in built as "Corvala" by "Vollmarch" looks it up: for hosts of ours that lay out a library
+// before the plug-in starts. Empty, or what could not be written.
+inline juce::String CQRVWriteLibrarySetting(const juce::File& home, const juce::String& folder)
+{
+    auto options = CQRVSettingsFileOptions();
+    options.millisecondsBeforeSaving = -1;
+    const auto file = CQRVSettingsFileUnder(home);
+    if (!file.getParentDirectory().createDirectory())
+        return "cannot make " + file.getParentDirectory().getFullPathName();
+    juce::PropertiesFile settings(file, options);
+    settings.setValue("Vollmarch:Corvala.instruments", folder);
+    if (!settings.saveIfNeeded())
+        return "cannot write the plug-in's settings file " + file.getFullPathName();
+    return {};
+}

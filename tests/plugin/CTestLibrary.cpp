@@ -8,9 +8,7 @@ CTestLibrary::CTestLibrary(const CRenderHost& host)
     : home(host.folder()), root(host.folder().getChildFile("Library"))
 {
     root.createDirectory();
-    auto settings = openSettings();
-    settings->setValue(libraryKey(), root.getFullPathName());
-    settings->saveIfNeeded();
+    CQRVWriteLibrarySetting(home, root.getFullPathName());
 }
 
 std::unique_ptr<juce::PropertiesFile> CTestLibrary::openSettings() const

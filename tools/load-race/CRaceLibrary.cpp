@@ -22,16 +22,7 @@ juce::String CRaceLibrary::write()
         if (!juce::File(pathOf(i)).replaceWithData(bytes.data(), bytes.size()))
             return "cannot write " + pathOf(i);
     }
-    auto options = CQRVSettingsFileOptions();
-    options.millisecondsBeforeSaving = -1;
-    const auto file = CQRVSettingsFileUnder(home);
-    if (!file.getParentDirectory().createDirectory())
-        return "cannot make " + file.getParentDirectory().getFullPathName();
-    juce::PropertiesFile settings(file, options);
-    settings.setValue("Vollmarch:Corvala.instruments", root.getFullPathName());
-    if (!settings.saveIfNeeded())
-        return "cannot write the plug-in's settings file " + file.getFullPathName();
-    return {};
+    return CQRVWriteLibrarySetting(home, root.getFullPathName());
 }
 
 juce::String CRaceLibrary::pathOf(int index) const

@@ -236,7 +236,7 @@ juce::String CSoakLibrary::write()
         return "cannot write the demo instruments into " + root.getFullPathName();
     instruments.add(root.getChildFile(demoFileName).getFullPathName());
     instruments.add(root.getChildFile(demoExternalFileName).getFullPathName());
-    return writeSettings();
+    return CQRVWriteLibrarySetting(home, root.getFullPathName());
 }
 
 juce::String CSoakLibrary::addInstrument(const juce::String& name, const FileBytes& bytes)
@@ -255,21 +255,6 @@ juce::String CSoakLibrary::addWave(const juce::String& relativePath, const FileB
         return "cannot write " + file.getFullPathName();
     if (isVolatile)
         volatileFiles.push_back({file, bytes});
-    return {};
-}
-
-// The plug-in's settings file as the plug-in opens it, naming the library.
-juce::String CSoakLibrary::writeSettings() const
-{
-    auto options = CQRVSettingsFileOptions();
-    options.millisecondsBeforeSaving = -1;
-    const auto file = CQRVSettingsFileUnder(home);
-    if (!file.getParentDirectory().createDirectory())
-        return "cannot make " + file.getParentDirectory().getFullPathName();
-    juce::PropertiesFile settings(file, options);
-    settings.setValue("Vollmarch:Corvala.instruments", root.getFullPathName());
-    if (!settings.saveIfNeeded())
-        return "cannot write the plug-in's settings file " + file.getFullPathName();
     return {};
 }
 

@@ -33,7 +33,6 @@ public:
 private:
     juce::String addInstrument(const juce::String& name, const FileBytes& bytes);
     juce::String addWave(const juce::String& relativePath, const FileBytes& bytes, bool isVolatile);
-    juce::String writeSettings() const;
 
     juce::File home;
     juce::File root;
