@@ -33,6 +33,9 @@ public:
         progress.store(fraction, std::memory_order_relaxed);
         progressWanted.store(true, std::memory_order_release);
     }
+    // Message thread, as an editor is made: a report still waiting belongs to a load that the new
+    // editor never saw (a load that goes on reports again).
+    void dropProgress() { progressWanted.store(false, std::memory_order_release); }
 
 private:
     void timerCallback() override

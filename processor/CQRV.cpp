@@ -115,6 +115,7 @@ bool CQRV::isBusesLayoutSupported(const BusesLayout& layout) const
 
 juce::AudioProcessorEditor* CQRV::createEditor()
 {
+    editorRefresh.dropProgress();
     return new CQRVGUI(*this);
 }
 

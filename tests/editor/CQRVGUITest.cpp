@@ -313,3 +313,26 @@ TEST_F(EditorFixture, AnEditorOpenedAfterTheFirstLoadFailedSaysWhy)
         });
     closeEditor();
 }
+
+TEST_F(EditorFixture, ANewEditorShowsNoProgressLeftByALoadThatEndedBeforeIt)
+{
+    ASSERT_TRUE(waitUntilIdle());
+    CQRVGUI* editor = nullptr;
+    onMessageThread(
+        [&]
+        {
+            // A load's last report, not yet handed on when the editor is made.
+            processor->loadProgress(0.67f, "", "");
+            editor = dynamic_cast<CQRVGUI*>(processor->createEditorIfNeeded());
+        });
+    ASSERT_NE(editor, nullptr);
+    // The refresh ticks that would hand it on.
+    double progress = -1.0;
+    const auto end = juce::Time::getMillisecondCounter() + 4 * CEditorRefresh::intervalMs;
+    while (progress < 0.0 && juce::Time::getMillisecondCounter() < end)
+    {
+        juce::Thread::sleep(5);
+        onMessageThread([&] { progress = editor->getLoadingComponent()->progress; });
+    }
+    EXPECT_EQ(progress, -1.0) << "indeterminate until a load it sees reports";
+}
