@@ -20,13 +20,14 @@ thread_local bool counting = false;
 thread_local long allocations = 0;
 thread_local long blockingLocks = 0;
 
-void note()
+// Unused where a sanitizer owns the functions that call them.
+[[maybe_unused]] void note()
 {
     if (counting)
         ++allocations;
 }
 
-void noteLock()
+[[maybe_unused]] void noteLock()
 {
     if (counting)
         ++blockingLocks;
