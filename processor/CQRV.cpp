@@ -1,5 +1,6 @@
 #include "CQRV.h"
 
+#include "CLoadStatusAnswer.h"
 #include "CPendingAnswer.h"
 #include "CQRVGUI.h"
 #include "CQRVPaths.h"
@@ -20,7 +21,7 @@ constexpr int shutdownWaitMs = 5000;
 constexpr int initialRenderFrames = 4096;
 } // namespace
 
-CQRV::CQRV() : juce::AudioProcessor(makeBuses())
+CQRV::CQRV() : juce::AudioProcessor(makeBuses()), loadStatusAnswer(std::make_unique<CLoadStatusAnswer>(*this))
 {
     auto options = CQRVSettingsFileOptions();
     options.millisecondsBeforeSaving = settingsSaveDelayMs;

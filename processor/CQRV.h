@@ -17,13 +17,14 @@
 #include <memory>
 #include <mutex>
 
+class CLoadStatusAnswer;
 class CPendingAnswer;
 class CQRVEngineParameter;
 
 class CQRV : public juce::AudioProcessor,
              public juce::ListBoxModel,
              public WUDDelegate,
-             private juce::AsyncUpdater
+             public juce::VST3ClientExtensions
 {
 public:
     static constexpr int outputPairs = 16;
@@ -89,6 +90,8 @@ public:
     // True while a load or restore is queued or running: group records may be rebuilt meanwhile.
     bool hasPendingJobs() const { return jobsQueued.load() != jobsFinished.load(); }
     bool didLoadSucceed() const { return loadSucceeded.load(); }
+    // Hosts of our own ask the component whether a load is pending (CQRVLoadStatus).
+    int32_t queryIAudioProcessor(const Steinberg::TUID iid, void** object) override;
     // The path of the last load that failed.
     juce::String getFailedPath() const { return failedPath.get(); }
     // Message thread: tells the user that the last load failed, unless that was told already.
@@ -149,9 +152,6 @@ private:
     void applyHeldHostValues();
     void dropHeldHostValues();
     void instrumentLoaded(const juce::String& path);
-    // Message thread, once the last pending job has ended: tells the host that the state changed
-    // (hosts mark the project changed; a host that waits for a load knows it has ended).
-    void handleAsyncUpdate() override;
     void locateMissingSample(const juce::String& path, const std::shared_ptr<CPendingAnswer>& request);
     // Pool thread, before a job changes the instrument: waits until the message thread is idle.
     void waitForMessageThread();
@@ -220,6 +220,7 @@ private:
     std::unique_ptr<juce::FileChooser> sampleChooser;
 
     CEditorRefresh editorRefresh{*this};
+    std::unique_ptr<CLoadStatusAnswer> loadStatusAnswer;
 
     // Output pairs rendered here first, then copied to the buses the host enabled.
     juce::AudioBuffer<float> renderBuffer;

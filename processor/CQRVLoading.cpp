@@ -93,17 +93,7 @@ void CQRV::noteJobFinished(juce::uint64 job)
     }
     // A value that arrived after the held ones were applied, and still saw this job pending.
     if (!hasPendingJobs())
-    {
         applyHeldHostValues();
-        triggerAsyncUpdate();
-    }
-}
-
-void CQRV::handleAsyncUpdate()
-{
-    // Asked again here, where hosts ask for loads: one asked for since has not ended.
-    if (!shuttingDown && !hasPendingJobs())
-        updateHostDisplay(ChangeDetails().withNonParameterStateChanged(true));
 }
 
 void CQRV::loadInstrument(int index, juce::String path, juce::MemoryBlock state, bool restore)
