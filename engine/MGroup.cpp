@@ -83,7 +83,9 @@ void MGroup::removeZones()
 
 void MGroup::updateZones()
 {
-    zonesChanged.store(true, std::memory_order_release);
+    // A read-modify-write, as MInstrument::updateParameters marks its record: a derivation that
+    // takes a later writer's mark sees every earlier writer's fields too.
+    zonesChanged.exchange(true, std::memory_order_acq_rel);
 }
 
 void MGroup::deriveZones(bool force)

@@ -148,8 +148,10 @@ void MInstrument::updateParameters()
     const std::int32_t shape = WUDLoadField(params.lfoShape);
     if (shape >= WUDLfoShapeTriangle && shape <= WUDLfoShapeExponent)
         lfoTableShape.store(shape, std::memory_order_relaxed);
-    // After the writer's field writes: the derivation that takes the mark reads them.
-    settingsChanged.store(true, std::memory_order_release);
+    // After the writer's field writes: the derivation that takes the mark reads them. A
+    // read-modify-write, so that a derivation that takes a later writer's mark also sees an
+    // earlier writer's fields (a plain store would end the earlier writer's release sequence).
+    settingsChanged.exchange(true, std::memory_order_acq_rel);
     if (delegate != nullptr)
         delegate->parametersChanged();
 }
@@ -536,7 +538,7 @@ void MInstrument::setSampleRate(float rate)
     lfo.setSampleRate(rate);
     // The LFO increment, the filter and the zones' envelopes depend on the rate: derived now, not
     // at the next change of a setting, as no block renders.
-    settingsChanged.store(true, std::memory_order_release);
+    settingsChanged.exchange(true, std::memory_order_acq_rel);
     deriveSettings();
     if (suspended.load(std::memory_order_relaxed))
         return;

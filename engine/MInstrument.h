@@ -22,7 +22,8 @@
 // Settings. Whichever thread changes a setting (host parameters on the host's or the audio thread,
 // editor controls on the message thread, MIDI controllers on the audio thread) writes the field in
 // params or in a group's record with no lock, then marks the record changed (updateParameters,
-// MGroup::updateZones): a flag set with release ordering after the writes. Every such field is read
+// MGroup::updateZones): a flag set after the writes by a read-modify-write with release ordering,
+// so that one taken mark carries every writer's writes before it. Every such field is read
 // and written whole through relaxed atomics (WUDSharedField.h) on every side, and the state save
 // copies the records field by field. What derives from the records (gain target, pan gains, the
 // LFO, the master filter, the effects; a group's zone envelope, gain and pan values) is the audio

@@ -148,6 +148,17 @@ struct Threads
                 thread.join();
     }
 };
+// A field that a writer writes without atomics before it marks its record, the record whose
+// derivation reads it, and what that derivation read.
+int earlierWritersField = 0;
+const MGroup* fieldReader = nullptr;
+int fieldAsDerived = 0;
+
+void readEarlierWritersField(MInstrument&, const MGroup* group)
+{
+    if (group == fieldReader)
+        fieldAsDerived = earlierWritersField;
+}
 } // namespace
 
 class MInstrumentSettingsThreads : public ::testing::Test
@@ -506,4 +517,54 @@ TEST_F(MInstrumentSettingsThreads, WhatDerivesFollowsTheFinalRecordsOfTwoWriters
 
     renderTestBlock(instrument, 2, blockFrames);
     expectSameDerived(derivedOf(instrument), freshDerivation(instrument));
+}
+
+// Two writers that nothing orders mark one record, the second after the first, and the audio
+// thread takes the second's mark. The first writer's fields reach it all the same: each mark
+// carries the writes of every writer before it, not only the last one's. ThreadSanitizer reports
+// the first writer's field as raced where the second's mark ends the first's release sequence (a
+// plain store does; a read-modify-write continues it).
+TEST_F(MInstrumentSettingsThreads, AMarkTakenAfterTwoWritersCarriesTheFirstWritersFields)
+{
+    for (const int groupIndex : {-1, 1})
+    {
+        SCOPED_TRACE(groupIndex < 0 ? "instrument" : "group");
+        renderTestBlock(instrument, 2, blockFrames);
+        MGroup* group = groupIndex < 0 ? nullptr : instrument.getGroup(groupIndex);
+        auto mark = [&]
+        {
+            if (group != nullptr)
+                group->updateZones();
+            else
+                instrument.updateParameters();
+        };
+        earlierWritersField = 0;
+        fieldAsDerived = 0;
+        fieldReader = group;
+        // Relaxed only: the writers take turns through it without synchronising with each other.
+        std::atomic<int> marks{0};
+        std::thread first(
+            [&]
+            {
+                earlierWritersField = 7;
+                mark();
+                marks.store(1, std::memory_order_relaxed);
+            });
+        std::thread second(
+            [&]
+            {
+                while (marks.load(std::memory_order_relaxed) != 1)
+                    std::this_thread::yield();
+                mark();
+                marks.store(2, std::memory_order_relaxed);
+            });
+        while (marks.load(std::memory_order_relaxed) != 2)
+            std::this_thread::yield();
+        instrument.setSettingsReadHook(readEarlierWritersField);
+        renderTestBlock(instrument, 2, blockFrames);
+        instrument.setSettingsReadHook(nullptr);
+        first.join();
+        second.join();
+        EXPECT_EQ(fieldAsDerived, 7);
+    }
 }
