@@ -1,0 +1,125 @@
+// Case folding on POSIX from the C library's C.UTF-8 tables, through a locale object of our own:
+// the global locale is the host's and, left at "C", folds nothing outside ASCII.
+#include "WUDText.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <locale.h>
+#include <wctype.h>
+
+namespace
+{
+// The C.UTF-8 locale's character classes, made once. glibc ships this locale with its own
+// binaries (Debian's libc-bin), not with the optional locales package; a C library without it
+// leaves the handle empty and only ASCII folds. Freed when the plug-in is unloaded, so that
+// nothing of ours outlives it.
+class CFoldingLocale
+{
+public:
+    CFoldingLocale() : handle(::newlocale(LC_CTYPE_MASK, "C.UTF-8", static_cast<locale_t>(nullptr))) {}
+    ~CFoldingLocale()
+    {
+        if (handle != static_cast<locale_t>(nullptr))
+            ::freelocale(handle);
+    }
+    CFoldingLocale(const CFoldingLocale&) = delete;
+    CFoldingLocale& operator=(const CFoldingLocale&) = delete;
+
+    locale_t handle;
+};
+
+locale_t FoldingLocale()
+{
+    static const CFoldingLocale locale;
+    return locale.handle;
+}
+
+constexpr char32_t kDottedCapitalI = 0x130;
+constexpr char32_t kDotlessSmallI = 0x131;
+
+// Unicode's simple case folding of one code point. The lowercase of the uppercase brings the
+// variants of a letter together (final and medial sigma, the Kelvin sign and "k", "ẞ" and "ß",
+// the title-case digraphs); the Turkish "İ" and "ı" would become "i" that way, which Unicode
+// folds only in Turkish, so they stay themselves.
+char32_t Folded(char32_t c, locale_t locale)
+{
+    if (c < 0x80 || locale == static_cast<locale_t>(nullptr))
+        return (c >= 'A' && c <= 'Z') ? c + ('a' - 'A') : c;
+    if (c == kDottedCapitalI || c == kDotlessSmallI)
+        return c;
+    const wint_t upper = ::towupper_l(static_cast<wint_t>(c), locale);
+    return static_cast<char32_t>(::towlower_l(upper, locale));
+}
+
+// Decodes the well-formed UTF-8 sequence at text[at] (the table of well-formed byte sequences of
+// the Unicode standard: no overlong forms, no surrogates, nothing beyond U+10FFFF) into c and
+// moves at past it. False, with at unchanged, when the bytes there are not such a sequence.
+bool Decode(const std::string& text, std::size_t& at, char32_t& c)
+{
+    const std::size_t left = text.size() - at;
+    const auto byte = [&](std::size_t i) { return static_cast<std::uint8_t>(text[at + i]); };
+    const std::uint8_t lead = byte(0);
+    if (lead < 0x80)
+    {
+        c = lead;
+        at += 1;
+        return true;
+    }
+    std::size_t length = 0;
+    // The range the second byte must lie in, narrower than 80..BF after some leads.
+    std::uint8_t low = 0x80;
+    std::uint8_t high = 0xBF;
+    if (lead >= 0xC2 && lead <= 0xDF)
+        length = 2;
+    else if (lead >= 0xE0 && lead <= 0xEF)
+    {
+        length = 3;
+        if (lead == 0xE0)
+            low = 0xA0; // below: overlong
+        else if (lead == 0xED)
+            high = 0x9F; // above: surrogates
+    }
+    else if (lead >= 0xF0 && lead <= 0xF4)
+    {
+        length = 4;
+        if (lead == 0xF0)
+            low = 0x90; // below: overlong
+        else if (lead == 0xF4)
+            high = 0x8F; // above: beyond U+10FFFF
+    }
+    else
+        return false;
+    if (left < length || byte(1) < low || byte(1) > high)
+        return false;
+    char32_t value = lead & (0x7F >> length);
+    for (std::size_t i = 1; i < length; ++i)
+    {
+        if ((byte(i) & 0xC0) != 0x80)
+            return false;
+        value = (value << 6) | (byte(i) & 0x3F);
+    }
+    c = value;
+    at += length;
+    return true;
+}
+} // namespace
+
+bool WUDEqualsIgnoringCase(const std::string& a, const std::string& b)
+{
+    if (a == b)
+        return true;
+    const locale_t locale = FoldingLocale();
+    std::size_t atA = 0;
+    std::size_t atB = 0;
+    while (atA < a.size() && atB < b.size())
+    {
+        char32_t ca = 0;
+        char32_t cb = 0;
+        // An ill-formed text compares byte for byte, and the two already differ.
+        if (!Decode(a, atA, ca) || !Decode(b, atB, cb))
+            return false;
+        if (ca != cb && Folded(ca, locale) != Folded(cb, locale))
+            return false;
+    }
+    return atA == a.size() && atB == b.size();
+}
