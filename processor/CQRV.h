@@ -131,10 +131,12 @@ private:
     void addParameters();
     CEditorHooks* getEditorHooks();
     // Queues the job of a request; true when it is a load (the caller shows the overlay).
-    bool queueRequest(int index, const juce::String& path, juce::MemoryBlock state, bool restore);
+    bool queueRequest(int index, const juce::String& path, juce::MemoryBlock state, bool restore, bool opens);
     void noteLoadStep(LoadStep step, juce::uint64 job);
-    void loadInstrumentJob(const juce::String& path, int index, const juce::MemoryBlock& state,
+    void loadInstrumentJob(const juce::String& path, int index, const juce::MemoryBlock& state, bool restore,
                            juce::uint64 job);
+    // A restore over the instrument the state names, which is loaded already or loads before it.
+    void restoreStateJob(juce::uint64 job, const juce::String& path, const juce::MemoryBlock& rest);
     static bool canOpen(const juce::String& path);
     // The one library entry whose file name is path's, ignoring case, and its index; empty when
     // there is none or more than one.
@@ -142,7 +144,14 @@ private:
     // A state whose instrument failed to load, saved as it came until another request.
     void keepUnloadedState(juce::uint64 job, const juce::String& path, const juce::MemoryBlock& rest);
     void restoreState(const juce::MemoryBlock& rest);
-    juce::uint64 noteJobQueued(const juce::String& path, const juce::MemoryBlock& rest);
+    // Numbers a job. A job that chooses an instrument or a state also becomes what a save names
+    // until it has run, and ends any kept block.
+    juce::uint64 noteJobQueued(const juce::String& path, const juce::MemoryBlock& rest, bool chooses,
+                               bool restore);
+    // The last choice was a restore whose block is kept, or may be once its job has run.
+    bool isRestoredProjectKept();
+    // The instrument that plays, or will once the loads asked for have ended.
+    juce::String getPlayingPath() const;
     // A job changes the instrument from startRebuild, which suspends audio processing, to
     // finishRebuild, which applies the rate and the host values that came meanwhile and resumes.
     void startRebuild();
@@ -204,10 +213,17 @@ private:
     std::atomic<int> hostValuesApplying{0};
     // The newest queued load: while it has not finished, requestedPath is on its way.
     std::atomic<juce::uint64> lastLoadJob{0};
+    // Whether requestedPath's file opened when it was asked for: one that does not loads nothing.
+    std::atomic<bool> requestOpens{true};
+    // The newest job that chose an instrument or a state, and whether it was a restore
+    // (requestLock). Asking again for what plays chooses nothing.
+    juce::uint64 lastChoiceJob = 0;
+    bool lastChoiceRestores = false;
     // Held from a request's decision until its job is queued (queueRequest).
     std::mutex requestSteps;
     std::function<void(LoadStep, juce::uint64)> loadStepObserver;
-    // The block of a restore whose instrument did not load (requestLock); empty otherwise.
+    // The block of the last choice, a restore whose instrument did not load (requestLock); empty
+    // otherwise.
     juce::MemoryBlock keptState;
 
     // Every host parameter, for the held values; complete once parametersBuilt is set (the first

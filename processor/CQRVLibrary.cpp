@@ -67,10 +67,7 @@ int CQRV::getNumPrograms()
 
 int CQRV::getCurrentProgram()
 {
-    // While a load is on its way, the program asked for: hosts skip a request for the program this
-    // answers, so a request for the loaded one during another load would otherwise be lost. A load
-    // that fails falls back to the loaded one.
-    const juce::String path = isLoadingInstrument() ? requestedPath.get() : loadedPath.get();
+    const juce::String path = getPlayingPath();
     const juce::ScopedLock lock(libraryLock);
     return juce::jmax(0, instrumentPaths.indexOf(path));
 }

@@ -6,6 +6,7 @@
 #include "CQRVPaths.h"
 #include "CQRVStateBlock.h"
 #include "WUDFiles.h"
+#include "WUDText.h"
 
 #include <thread>
 
@@ -19,6 +20,12 @@ constexpr int answerBufferBytes = WUDDelegate::answerSize;
 bool hasDisplay()
 {
     return juce::Desktop::getInstance().getDisplays().getPrimaryDisplay() != nullptr;
+}
+
+// Case folded the same way whatever locale the host has set.
+bool equalIgnoringCase(const juce::String& a, const juce::String& b)
+{
+    return WUDEqualsIgnoringCase(a.toStdString(), b.toStdString());
 }
 } // namespace
 
@@ -40,17 +47,23 @@ private:
     std::function<void()> body;
 };
 
-juce::uint64 CQRV::noteJobQueued(const juce::String& path, const juce::MemoryBlock& rest)
+juce::uint64 CQRV::noteJobQueued(const juce::String& path, const juce::MemoryBlock& rest, bool chooses,
+                                 bool restore)
 {
     std::lock_guard<std::mutex> lock(requestLock);
+    // Host values sent before this job are older than the settings it brings.
+    dropHeldHostValues();
+    const auto job = ++jobsQueued;
+    if (!chooses)
+        return job;
     pendingPath = path;
     // replaceAll, not assignment: copying an empty block hands memcpy a null pointer.
     pendingRest.replaceAll(rest.getData(), rest.getSize());
-    // Host values sent before this job are older than the settings it brings.
-    dropHeldHostValues();
     // Another choice of instrument, or the same state again, which its own job keeps if need be.
     keptState.reset();
-    return ++jobsQueued;
+    lastChoiceJob = job;
+    lastChoiceRestores = restore;
+    return job;
 }
 
 void CQRV::startRebuild()
@@ -105,7 +118,7 @@ void CQRV::loadInstrument(int index, juce::String path, juce::MemoryBlock state,
         if (index < 0 || index >= instrumentPaths.size() || path.isNotEmpty())
         {
             for (int i = 0; i < instrumentPaths.size(); ++i)
-                if (instrumentPaths[i].equalsIgnoreCase(path))
+                if (equalIgnoringCase(instrumentPaths[i], path))
                 {
                     index = i;
                     break;
@@ -114,7 +127,17 @@ void CQRV::loadInstrument(int index, juce::String path, juce::MemoryBlock state,
         else
             path = instrumentPaths[index];
     }
-    if (!queueRequest(index, path, std::move(state), restore))
+    // A project opened where its instrument is not (moved, another machine, another system) asks
+    // for the one library entry of its file name instead, as if it had named it: its path and its
+    // program are what the request stands for from now on.
+    bool opens = path.isNotEmpty() && canOpen(path);
+    if (restore && path.isNotEmpty() && !opens)
+        if (const auto entry = findInLibraryByFileName(path, index); entry.isNotEmpty())
+        {
+            path = entry;
+            opens = true;
+        }
+    if (!queueRequest(index, path, std::move(state), restore, opens))
         return;
 
     std::string unused;
@@ -130,7 +153,8 @@ void CQRV::loadInstrument(int index, juce::String path, juce::MemoryBlock state,
     }
 }
 
-bool CQRV::queueRequest(int index, const juce::String& path, juce::MemoryBlock state, bool restore)
+bool CQRV::queueRequest(int index, const juce::String& path, juce::MemoryBlock state, bool restore,
+                        bool opens)
 {
     // Deciding, numbering the job, dropping the queued ones and queueing it is one step: two
     // requests at once (a program change on the message thread, a state from the host's thread)
@@ -151,16 +175,16 @@ bool CQRV::queueRequest(int index, const juce::String& path, juce::MemoryBlock s
     {
         if (!restore || state.getSize() == 0)
             return false;
-        const auto job = noteJobQueued(path, state);
+        const auto job = noteJobQueued(path, state, true, true);
         noteLoadStep(LoadStep::numbered, job);
         loadPool.addJob(new CQRVJob("restore state",
-                                    [this, job, rest = std::move(state)]
+                                    [this, job, path, rest = std::move(state)]
                                     {
                                         noteLoadStep(LoadStep::jobStarted, job);
                                         waitForMessageThread();
                                         // The group records and their zones are rewritten.
                                         startRebuild();
-                                        restoreState(rest);
+                                        restoreStateJob(job, path, rest);
                                         finishRebuild(job);
                                         noteJobFinished(job);
                                     }),
@@ -168,20 +192,27 @@ bool CQRV::queueRequest(int index, const juce::String& path, juce::MemoryBlock s
         return false;
     }
 
+    // Asking again for the instrument that plays, while the project restored last waits for an
+    // instrument that did not load (or will not), chooses nothing: that project stays the one
+    // saved, and the jobs queued before stay queued. The instrument is loaded again all the same,
+    // as a failed load may have left it empty.
+    const bool chooses = restore || path != getPlayingPath() || !isRestoredProjectKept();
+    requestOpens = opens;
     requestedPath.exchange(path);
-    const auto job = noteJobQueued(path, state);
+    const auto job = noteJobQueued(path, state, chooses, restore);
     lastLoadJob = job;
     noteLoadStep(LoadStep::numbered, job);
     // Queued jobs give way to this one; a running one is not waited for: it may itself be waiting
     // for the message thread, which is often this one. The new job runs after it.
-    loadPool.removeAllJobs(false, 0);
+    if (chooses)
+        loadPool.removeAllJobs(false, 0);
     noteLoadStep(LoadStep::dropped, job);
     loadPool.addJob(new CQRVJob("load instrument",
-                                [this, job, path, index, state = std::move(state)]
+                                [this, job, path, index, restore, state = std::move(state)]
                                 {
                                     noteLoadStep(LoadStep::jobStarted, job);
                                     waitForMessageThread();
-                                    loadInstrumentJob(path, index, state, job);
+                                    loadInstrumentJob(path, index, state, restore, job);
                                 }),
                     true);
     return true;
@@ -194,24 +225,18 @@ void CQRV::noteLoadStep(LoadStep step, juce::uint64 job)
 }
 
 void CQRV::loadInstrumentJob(const juce::String& path, int index, const juce::MemoryBlock& state,
-                             juce::uint64 job)
+                             bool restore, juce::uint64 job)
 {
     juce::MessageManager::callAsync([] { juce::MouseCursor::showWaitCursor(); });
     startRebuild();
 
-    // A project opened where its instrument is not (moved, another machine, another system)
-    // finds it in the library by its file name.
-    const bool restoring = state.getSize() > 0;
-    juce::String source = path;
-    if (restoring && !canOpen(path))
-        source = findInLibraryByFileName(path, index);
-    const bool succeeded = source.isNotEmpty() && instrument.loadFile(source.toStdString());
+    const bool succeeded = instrument.loadFile(path.toStdString());
     // The host may have changed the rate while the load was queued or ran; zones derive their
     // values from it.
     instrument.setSampleRate(static_cast<float>(hostSampleRate.load()));
     if (succeeded)
     {
-        loadedPath.exchange(source);
+        loadedPath.exchange(path);
         currentProgram = index;
         // The controller resets the load queued act now, before the saved settings are laid
         // over the new instrument: at the next block they would undo what the state restores.
@@ -223,7 +248,7 @@ void CQRV::loadInstrumentJob(const juce::String& path, int index, const juce::Me
         failedPath.exchange(path);
         failureShown = false;
         // The user's settings stay in the project until another instrument is chosen.
-        if (restoring)
+        if (restore)
             keepUnloadedState(job, path, state);
     }
     loadSucceeded = succeeded;
@@ -268,7 +293,7 @@ juce::String CQRV::findInLibraryByFileName(const juce::String& path, int& index)
     int found = -1;
     const juce::ScopedLock lock(libraryLock);
     for (int i = 0; i < instrumentPaths.size(); ++i)
-        if (CQRVFileNameOf(instrumentPaths[i]).equalsIgnoreCase(name))
+        if (equalIgnoringCase(CQRVFileNameOf(instrumentPaths[i]), name))
         {
             // Two of that name: neither is known to be the one the project meant.
             if (found >= 0)
@@ -281,11 +306,40 @@ juce::String CQRV::findInLibraryByFileName(const juce::String& path, int& index)
     return instrumentPaths[found];
 }
 
+void CQRV::restoreStateJob(juce::uint64 job, const juce::String& path, const juce::MemoryBlock& rest)
+{
+    // What blocks kept for later (controllers, the resets a controller asked for) acts now, before
+    // the settings are laid: afterwards it would undo what the state restores.
+    instrument.dispatchQueuedEvents();
+    // A state lays its settings only over the instrument it names. Asked for again while its
+    // instrument's load was under way, it ends as that load does: when the load failed, its block
+    // is kept as it came and the instrument that plays keeps its settings.
+    if (loadSucceeded)
+        restoreState(rest);
+    else
+        keepUnloadedState(job, path, rest);
+}
+
+bool CQRV::isRestoredProjectKept()
+{
+    std::lock_guard<std::mutex> lock(requestLock);
+    return lastChoiceRestores && (!keptState.isEmpty() || jobsFinished < lastChoiceJob);
+}
+
+juce::String CQRV::getPlayingPath() const
+{
+    // While a load is on its way, the instrument it asks for: hosts skip a request for the
+    // program this answers, so a request for the loaded one during another load would otherwise
+    // be lost. A file that does not open loads nothing, so what plays goes on playing; a load
+    // that fails falls back to it too.
+    return isLoadingInstrument() && requestOpens.load() ? requestedPath.get() : loadedPath.get();
+}
+
 void CQRV::keepUnloadedState(juce::uint64 job, const juce::String& path, const juce::MemoryBlock& rest)
 {
     std::lock_guard<std::mutex> lock(requestLock);
-    // A later request has chosen another instrument already.
-    if (job != jobsQueued)
+    // A later request has chosen another instrument or state already.
+    if (job != lastChoiceJob)
         return;
     keptState.reset();
     CQRVAppendStatePath(keptState, path);

@@ -9,18 +9,19 @@
 void CQRV::getStateInformation(juce::MemoryBlock& destination)
 {
     std::lock_guard<std::mutex> lock(requestLock);
+    // A restore whose instrument could not be loaded: the project keeps what it saved, until
+    // another instrument or state is chosen (a load of what plays, meanwhile, chooses nothing).
+    if (!keptState.isEmpty())
+    {
+        destination.append(keptState.getData(), keptState.getSize());
+        return;
+    }
     // A load or restore that has not run yet: save what it will produce, and never read groups
     // that a load may be rebuilding.
     if (jobsQueued != jobsFinished)
     {
         CQRVAppendStatePath(destination, pendingPath);
         destination.append(pendingRest.getData(), pendingRest.getSize());
-        return;
-    }
-    // A restore whose instrument could not be loaded: the project keeps what it saved.
-    if (!keptState.isEmpty())
-    {
-        destination.append(keptState.getData(), keptState.getSize());
         return;
     }
 

@@ -13,39 +13,39 @@ namespace
 // binaries (Debian's libc-bin), not with the optional locales package; a C library without it
 // leaves the handle empty and only ASCII folds. Freed when the plug-in is unloaded, so that
 // nothing of ours outlives it.
-class CFoldingLocale
+class MFoldingLocale
 {
 public:
-    CFoldingLocale() : handle(::newlocale(LC_CTYPE_MASK, "C.UTF-8", static_cast<locale_t>(nullptr))) {}
-    ~CFoldingLocale()
+    MFoldingLocale() : handle(::newlocale(LC_CTYPE_MASK, "C.UTF-8", static_cast<locale_t>(nullptr))) {}
+    ~MFoldingLocale()
     {
         if (handle != static_cast<locale_t>(nullptr))
             ::freelocale(handle);
     }
-    CFoldingLocale(const CFoldingLocale&) = delete;
-    CFoldingLocale& operator=(const CFoldingLocale&) = delete;
+    MFoldingLocale(const MFoldingLocale&) = delete;
+    MFoldingLocale& operator=(const MFoldingLocale&) = delete;
 
     locale_t handle;
 };
 
-locale_t FoldingLocale()
+locale_t foldingLocale()
 {
-    static const CFoldingLocale locale;
+    static const MFoldingLocale locale;
     return locale.handle;
 }
 
-constexpr char32_t kDottedCapitalI = 0x130;
-constexpr char32_t kDotlessSmallI = 0x131;
+constexpr char32_t dottedCapitalI = 0x130;
+constexpr char32_t dotlessSmallI = 0x131;
 
 // Unicode's simple case folding of one code point. The lowercase of the uppercase brings the
 // variants of a letter together (final and medial sigma, the Kelvin sign and "k", "ẞ" and "ß",
 // the title-case digraphs); the Turkish "İ" and "ı" would become "i" that way, which Unicode
 // folds only in Turkish, so they stay themselves.
-char32_t Folded(char32_t c, locale_t locale)
+char32_t folded(char32_t c, locale_t locale)
 {
     if (c < 0x80 || locale == static_cast<locale_t>(nullptr))
         return (c >= 'A' && c <= 'Z') ? c + ('a' - 'A') : c;
-    if (c == kDottedCapitalI || c == kDotlessSmallI)
+    if (c == dottedCapitalI || c == dotlessSmallI)
         return c;
     const wint_t upper = ::towupper_l(static_cast<wint_t>(c), locale);
     return static_cast<char32_t>(::towlower_l(upper, locale));
@@ -54,7 +54,7 @@ char32_t Folded(char32_t c, locale_t locale)
 // Decodes the well-formed UTF-8 sequence at text[at] (the table of well-formed byte sequences of
 // the Unicode standard: no overlong forms, no surrogates, nothing beyond U+10FFFF) into c and
 // moves at past it. False, with at unchanged, when the bytes there are not such a sequence.
-bool Decode(const std::string& text, std::size_t& at, char32_t& c)
+bool decode(const std::string& text, std::size_t& at, char32_t& c)
 {
     const std::size_t left = text.size() - at;
     const auto byte = [&](std::size_t i) { return static_cast<std::uint8_t>(text[at + i]); };
@@ -108,7 +108,7 @@ bool WUDEqualsIgnoringCase(const std::string& a, const std::string& b)
 {
     if (a == b)
         return true;
-    const locale_t locale = FoldingLocale();
+    const locale_t locale = foldingLocale();
     std::size_t atA = 0;
     std::size_t atB = 0;
     while (atA < a.size() && atB < b.size())
@@ -116,9 +116,9 @@ bool WUDEqualsIgnoringCase(const std::string& a, const std::string& b)
         char32_t ca = 0;
         char32_t cb = 0;
         // An ill-formed text compares byte for byte, and the two already differ.
-        if (!Decode(a, atA, ca) || !Decode(b, atB, cb))
+        if (!decode(a, atA, ca) || !decode(b, atB, cb))
             return false;
-        if (ca != cb && Folded(ca, locale) != Folded(cb, locale))
+        if (ca != cb && folded(ca, locale) != folded(cb, locale))
             return false;
     }
     return atA == a.size() && atB == b.size();

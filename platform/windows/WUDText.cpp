@@ -12,7 +12,7 @@ namespace
 // The UTF-16 form of a non-empty UTF-8 text into wide; false when the text is not well-formed
 // UTF-8 (the conversion refuses it rather than putting in replacement characters) or too long
 // for one call.
-bool Widened(const std::string& text, std::wstring& wide)
+bool widened(const std::string& text, std::wstring& wide)
 {
     if (text.size() > INT_MAX)
         return false;
@@ -36,7 +36,7 @@ bool WUDEqualsIgnoringCase(const std::string& a, const std::string& b)
     std::wstring wideA;
     std::wstring wideB;
     // An ill-formed text compares byte for byte, and the two already differ.
-    if (!Widened(a, wideA) || !Widened(b, wideB))
+    if (!widened(a, wideA) || !widened(b, wideB))
         return false;
     return ::CompareStringOrdinal(wideA.data(), static_cast<int>(wideA.size()), wideB.data(),
                                   static_cast<int>(wideB.size()), TRUE) == CSTR_EQUAL;

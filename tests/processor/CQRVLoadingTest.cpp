@@ -8,8 +8,10 @@
 #include "MGroup.h"
 #include "TestTempFolder.h"
 
+#include <clocale>
 #include <functional>
 #include <gtest/gtest.h>
+#include <string>
 #include <thread>
 
 namespace
@@ -84,6 +86,43 @@ public:
 
 private:
     juce::WaitableEvent holding, released;
+};
+
+// Holds the pool thread at the start of the next job it runs, until released: requests made
+// meanwhile meet that job pending. Made while the processor is idle; on the way out releases the
+// job and waits until the processor is idle again.
+class CJobHold
+{
+public:
+    explicit CJobHold(CQRV& owner) : processor(owner)
+    {
+        processor.setLoadStepObserver(
+            [this](CQRV::LoadStep step, juce::uint64)
+            {
+                if (step == CQRV::LoadStep::jobStarted && holding.exchange(false))
+                {
+                    held.signal();
+                    EXPECT_TRUE(released.wait(60000));
+                }
+            });
+    }
+
+    ~CJobHold()
+    {
+        release();
+        const auto end = juce::Time::getMillisecondCounter() + 60000;
+        while (processor.hasPendingJobs() && juce::Time::getMillisecondCounter() < end)
+            juce::Thread::sleep(2);
+        processor.setLoadStepObserver({});
+    }
+
+    bool waitUntilHeld() { return held.wait(60000); }
+    void release() { released.signal(); }
+
+private:
+    CQRV& processor;
+    std::atomic<bool> holding{true};
+    juce::WaitableEvent held, released;
 };
 
 // The host's audio thread, as the framework's client drives it: no processing while suspended.
@@ -168,6 +207,13 @@ juce::String statePath(CQRV& processor)
     juce::MemoryBlock rest;
     EXPECT_TRUE(CQRVSplitState(state.getData(), (int)state.getSize(), path, rest));
     return path;
+}
+
+juce::MemoryBlock savedNow(CQRV& processor)
+{
+    juce::MemoryBlock state;
+    processor.getStateInformation(state);
+    return state;
 }
 
 void setHostValue(CQRV& processor, const juce::String& id, float value)
@@ -480,6 +526,110 @@ TEST_F(CQRVLoading, AStateWhoseInstrumentIsNowhereIsKeptAsItCameUntilAnotherIsCh
     }
 }
 
+// The failed restore's project stays what a save gives while the instrument that plays is asked
+// for again: by an editor opened after the failure, or by a host asking for the current program.
+TEST_F(CQRVLoading, AskingAgainForWhatPlaysKeepsAProjectWhoseInstrumentIsNowhere)
+{
+    const auto state = savedState(paths[1], [](MInstrument& instrument) { instrument.params.gain = -7.5f; });
+    const auto block = withStatePath(state, "/moved/away/Nowhere.wud");
+    const std::pair<const char*, std::function<void(CQRV&)>> asks[] = {
+        {"the instrument that loaded last, asked for again",
+         [](CQRV& processor) { processor.loadInstrument(-1, processor.getLoadedPath(), {}, false); }},
+        {"the current program, asked for again",
+         [](CQRV& processor) { processor.setCurrentProgram(processor.getCurrentProgram()); }},
+    };
+    for (const auto& [name, ask] : asks)
+    {
+        SCOPED_TRACE(name);
+        auto handle = makeProcessor();
+        CQRV& processor = *handle;
+        processor.setInstrumentFolder(folder.root());
+        processor.setCurrentProgram(2);
+        ASSERT_TRUE(waitUntilIdle(processor));
+        processor.setStateInformation(block.getData(), (int)block.getSize());
+        ASSERT_TRUE(waitUntilIdle(processor));
+        ASSERT_FALSE(processor.didLoadSucceed());
+        ASSERT_TRUE(savedNow(processor) == block);
+        {
+            CJobHold hold(processor);
+            ask(processor);
+            ASSERT_TRUE(hold.waitUntilHeld()) << "what plays is loaded again";
+            EXPECT_TRUE(savedNow(processor) == block) << "saved while it loads";
+        }
+        ASSERT_TRUE(waitUntilIdle(processor));
+        EXPECT_TRUE(processor.didLoadSucceed());
+        EXPECT_EQ(processor.getLoadedPath(), juce::String(paths[2]));
+        EXPECT_TRUE(savedNow(processor) == block) << "saved once it has loaded";
+
+        processor.setCurrentProgram(1);
+        ASSERT_TRUE(waitUntilIdle(processor));
+        EXPECT_EQ(statePath(processor), juce::String(paths[1])) << "another program chosen ends the project";
+    }
+}
+
+// A state saved while a program change was pending holds the path and nothing else; restored
+// where that path does not open, it is looked for in the library and kept like any other state.
+TEST_F(CQRVLoading, AStateSavedWhileAProgramChangeWasPendingIsLookedUpAndKept)
+{
+    juce::MemoryBlock pending;
+    {
+        auto source = makeProcessor();
+        source->setInstrumentFolder(folder.root());
+        ASSERT_TRUE(waitUntilIdle(*source));
+        CJobHold hold(*source);
+        source->setCurrentProgram(1);
+        ASSERT_TRUE(hold.waitUntilHeld());
+        pending = savedNow(*source);
+    }
+    ASSERT_EQ(pending.getSize(), paths[1].size() + 1) << "the path and its zero byte";
+
+    struct Case
+    {
+        juce::String path;
+        bool found;
+    };
+    for (const Case& c : {Case{"/moved/away/I1.wud", true}, Case{"/moved/away/Nowhere.wud", false}})
+    {
+        SCOPED_TRACE(c.path);
+        auto handle = makeProcessor();
+        CQRV& processor = *handle;
+        processor.setInstrumentFolder(folder.root());
+        ASSERT_TRUE(waitUntilIdle(processor));
+        const auto block = withStatePath(pending, c.path);
+        processor.setStateInformation(block.getData(), (int)block.getSize());
+        ASSERT_TRUE(waitUntilIdle(processor));
+        EXPECT_EQ(processor.didLoadSucceed(), c.found);
+        if (c.found)
+        {
+            EXPECT_EQ(processor.getLoadedPath(), juce::String(paths[1]));
+            EXPECT_EQ(processor.getCurrentProgram(), 1);
+        }
+        else
+            EXPECT_TRUE(savedNow(processor) == block) << "the project's block comes back unchanged";
+    }
+}
+
+// The library's file names are matched to a project's ignoring case, the same way under the "C"
+// locale that hosts leave in place as under any other.
+TEST_F(CQRVLoading, AProjectsFileNameMatchesTheLibraryIgnoringCaseWhateverTheLocale)
+{
+    const auto eclair = folder.path("éclair.wud");
+    ASSERT_TRUE(juce::File(paths[1]).copyFileTo(juce::File(juce::String::fromUTF8(eclair.c_str()))));
+    const auto state = savedState(paths[1], [](MInstrument& instrument) { instrument.params.gain = -7.5f; });
+    const std::string previous = std::setlocale(LC_ALL, nullptr);
+    std::setlocale(LC_ALL, "C");
+    auto handle = makeProcessor();
+    CQRV& processor = *handle;
+    processor.setInstrumentFolder(folder.root());
+    ASSERT_TRUE(waitUntilIdle(processor));
+    const auto block = withStatePath(state, juce::String::fromUTF8("C:\\Musique\\ÉCLAIR.WUD"));
+    processor.setStateInformation(block.getData(), (int)block.getSize());
+    ASSERT_TRUE(waitUntilIdle(processor));
+    std::setlocale(LC_ALL, previous.c_str());
+    EXPECT_EQ(processor.getLoadedPath(), juce::String::fromUTF8(eclair.c_str()));
+    EXPECT_FLOAT_EQ(processor.getInstrument().params.gain, -7.5f);
+}
+
 // Threaded: ThreadSanitizer runs these.
 using CQRVLoadingThreads = CQRVLoading;
 
@@ -689,4 +839,121 @@ TEST_F(CQRVLoadingThreads, HostValuesNeverReachGroupsThatALoadRebuilds)
     EXPECT_FLOAT_EQ(WUDLoadField(instrument.getGroup(1)->params.gain),
                     gain->convertFrom0to1(gain->getValue()));
     EXPECT_FLOAT_EQ(WUDLoadField(instrument.getGroup(0)->params.pan), pan->convertFrom0to1(pan->getValue()));
+}
+
+// A project whose instrument was found in the library by name is that entry from the moment it is
+// asked for: its program is the entry's while it loads and after, and asking for that program
+// loads nothing again (the framework's controller asks for the program it has just read if a
+// second reading differs).
+TEST_F(CQRVLoadingThreads, AProjectFoundInTheLibraryIsThatEntryWhileItLoadsAndAfter)
+{
+    const auto state = savedState(paths[1], [](MInstrument& instrument) { instrument.params.gain = -7.5f; });
+    const auto block = withStatePath(state, "/moved/away/I1.wud");
+    auto handle = makeProcessor();
+    CQRV& processor = *handle;
+    processor.setInstrumentFolder(folder.root());
+    ASSERT_TRUE(waitUntilIdle(processor));
+    {
+        CJobHold hold(processor);
+        processor.setStateInformation(block.getData(), (int)block.getSize());
+        ASSERT_TRUE(hold.waitUntilHeld());
+        EXPECT_EQ(processor.getCurrentProgram(), 1) << "while it loads";
+        EXPECT_TRUE(savedNow(processor) == state) << "saved while it loads, the state names the entry";
+        processor.setCurrentProgram(processor.getCurrentProgram());
+    }
+    ASSERT_TRUE(waitUntilIdle(processor));
+    EXPECT_EQ(processor.getCurrentProgram(), 1);
+    processor.setCurrentProgram(1);
+    EXPECT_FALSE(processor.hasPendingJobs()) << "the program that plays, asked for again";
+    EXPECT_FLOAT_EQ(processor.getInstrument().params.gain, -7.5f) << "the project's settings stay";
+    EXPECT_TRUE(savedNow(processor) == state);
+}
+
+// While a project whose instrument is nowhere loads, the program is the one that plays and goes on
+// playing, as it is once the load has failed; a host asking for it meanwhile keeps the project.
+TEST_F(CQRVLoadingThreads, WhileAProjectWhoseInstrumentIsNowhereLoadsItsProgramIsWhatPlays)
+{
+    const auto state = savedState(paths[1], [](MInstrument& instrument) { instrument.params.gain = -7.5f; });
+    const auto block = withStatePath(state, "/moved/away/Nowhere.wud");
+    auto handle = makeProcessor();
+    CQRV& processor = *handle;
+    processor.setInstrumentFolder(folder.root());
+    processor.setCurrentProgram(2);
+    ASSERT_TRUE(waitUntilIdle(processor));
+    {
+        CJobHold hold(processor);
+        processor.setStateInformation(block.getData(), (int)block.getSize());
+        ASSERT_TRUE(hold.waitUntilHeld());
+        EXPECT_EQ(processor.getCurrentProgram(), 2) << "while it loads";
+        processor.setCurrentProgram(processor.getCurrentProgram());
+    }
+    ASSERT_TRUE(waitUntilIdle(processor));
+    EXPECT_EQ(processor.getCurrentProgram(), 2) << "once it has failed";
+    EXPECT_EQ(processor.getLoadedPath(), juce::String(paths[2]));
+    EXPECT_TRUE(savedNow(processor) == block) << "the project's block comes back unchanged";
+}
+
+// A host may restore a state again before its first load has ended. Two restores end as one does:
+// when the instrument is nowhere, the block is kept and the instrument that plays keeps its
+// settings; when the library has it, the state's settings are laid over it.
+TEST_F(CQRVLoadingThreads, AStateRestoredTwiceWhileItsInstrumentLoadsEndsAsOneRestoreDoes)
+{
+    const auto state = savedState(paths[1], [](MInstrument& instrument) { instrument.params.gain = -7.5f; });
+    for (const juce::String missing : {"/moved/away/Nowhere.wud", "/moved/away/I1.wud"})
+    {
+        SCOPED_TRACE(missing);
+        const bool found = missing.endsWith("I1.wud");
+        auto handle = makeProcessor();
+        CQRV& processor = *handle;
+        processor.setInstrumentFolder(folder.root());
+        ASSERT_TRUE(waitUntilIdle(processor));
+        setHostValue(processor, "2", -3.0f);
+        const auto block = withStatePath(state, missing);
+        {
+            CJobHold hold(processor);
+            processor.setStateInformation(block.getData(), (int)block.getSize());
+            ASSERT_TRUE(hold.waitUntilHeld());
+            processor.setStateInformation(block.getData(), (int)block.getSize());
+        }
+        ASSERT_TRUE(waitUntilIdle(processor));
+        EXPECT_EQ(processor.didLoadSucceed(), found);
+        EXPECT_EQ(processor.getLoadedPath(), juce::String(paths[found ? 1 : 0]));
+        EXPECT_FLOAT_EQ(processor.getInstrument().params.gain, found ? -7.5f : -3.0f);
+        EXPECT_TRUE(savedNow(processor) == (found ? state : block));
+    }
+}
+
+// A block that meets a pending restore keeps what a controller asked for until the next block
+// (here the resets of all controllers, the modulation wheel among them). It acts before the
+// restored settings are laid, never after: the restored depth that follows the wheel stands.
+TEST_F(CQRVLoadingThreads, ControllersKeptByABlockBeforeARestoreActBeforeItsSettings)
+{
+    const auto state = savedState(paths[0],
+                                  [](MInstrument& instrument)
+                                  {
+                                      instrument.params.lfoDepthSource = WUDLfoDepthSourceModWheel;
+                                      instrument.params.lfoDepth = 0.53f;
+                                  });
+    auto handle = makeProcessor();
+    CQRV& processor = *handle;
+    processor.setInstrumentFolder(folder.root());
+    ASSERT_TRUE(waitUntilIdle(processor));
+    processor.prepareToPlay(48000.0, 256);
+    juce::AudioBuffer<float> buffer(32, 256);
+    juce::MidiBuffer midi;
+    {
+        CJobHold hold(processor);
+        processor.setStateInformation(state.getData(), (int)state.getSize());
+        ASSERT_TRUE(hold.waitUntilHeld());
+        midi.addEvent(juce::MidiMessage::controllerEvent(1, 121, 0), 0);
+        processor.processBlock(buffer, midi);
+    }
+    ASSERT_TRUE(waitUntilIdle(processor));
+    for (int block = 0; block < 2; ++block)
+    {
+        midi.clear();
+        processor.processBlock(buffer, midi);
+    }
+    EXPECT_FLOAT_EQ(processor.getInstrument().params.lfoDepth, 0.53f);
+    EXPECT_TRUE(savedNow(processor) == state);
 }
