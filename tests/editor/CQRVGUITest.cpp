@@ -4,8 +4,11 @@
 
 #include "CLoadingComponent.h"
 #include "CPlayerGUI.h"
+#include "CQRVStateBlock.h"
 #include "MGroup.h"
 #include "RLevelMeter.h"
+
+#include <cstring>
 
 using Bounds = juce::Rectangle<int>;
 
@@ -312,6 +315,34 @@ TEST_F(EditorFixture, AnEditorOpenedAfterTheFirstLoadFailedSaysWhy)
             EXPECT_EQ(label->getText(), "Unable to load this instrument: " + juce::String(path));
         });
     closeEditor();
+}
+
+// A project whose instrument is nowhere plays on with the instrument that was loaded, and its block
+// is kept. An editor opened then asks for that instrument again, which chooses nothing: the project
+// saved is still the one restored, however often the editor is opened.
+TEST_F(EditorFixture, AnEditorOpenedAfterAProjectsInstrumentWasNowhereKeepsTheProject)
+{
+    juce::MemoryBlock saved;
+    processor->getStateInformation(saved);
+    const juce::String loaded = processor->getLoadedPath();
+    juce::MemoryBlock block;
+    CQRVAppendStatePath(block, "/moved/away/Nowhere.wud");
+    const auto pathBytes = std::strlen(static_cast<const char*>(saved.getData())) + 1;
+    block.append(static_cast<const char*>(saved.getData()) + pathBytes, saved.getSize() - pathBytes);
+    processor->setStateInformation(block.getData(), (int)block.getSize());
+    ASSERT_TRUE(waitUntilIdle());
+    ASSERT_FALSE(processor->didLoadSucceed());
+    for (int opening = 0; opening < 2; ++opening)
+    {
+        openEditor();
+        ASSERT_TRUE(waitUntilIdle());
+        CMessageThread::flush();
+        juce::MemoryBlock now;
+        processor->getStateInformation(now);
+        EXPECT_TRUE(now == block) << "after opening the editor " << opening + 1 << " times";
+        EXPECT_EQ(processor->getLoadedPath(), loaded);
+        closeEditor();
+    }
 }
 
 TEST_F(EditorFixture, ANewEditorShowsNoProgressLeftByALoadThatEndedBeforeIt)
