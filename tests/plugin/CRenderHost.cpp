@@ -61,8 +61,13 @@ double CRenderResult::busPeak(int bus) const
 
 int CRenderResult::reportedProgram() const
 {
+    return figure("program");
+}
+
+int CRenderResult::figure(const juce::String& name) const
+{
     for (const auto& line : juce::StringArray::fromLines(output))
-        if (line.startsWith("program: "))
+        if (line.startsWith(name + ": "))
             return line.fromFirstOccurrenceOf(": ", false, false).getIntValue();
     return -1;
 }

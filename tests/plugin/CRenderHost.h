@@ -18,6 +18,9 @@ struct CRenderResult
     double busPeak(int bus) const;
     // The program the render host printed after its steps (--steps), or -1.
     int reportedProgram() const;
+    // One of the render host's figures of what the plug-in told it over the run, by the words
+    // before its number ("state marked changed", "program edited by the plug-in"), or -1.
+    int figure(const juce::String& name) const;
 };
 
 // The identifier a VST3 host sees for the plug-in's parameter `id` (the framework's hash of it).

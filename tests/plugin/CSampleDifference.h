@@ -14,3 +14,7 @@ struct CSampleDifference
 // The first channel and frame at which `a` and `b` differ, or none when they hold the same samples.
 // Renders of different shapes, or empty ones (a render that failed), differ at channel 0, frame 0.
 CSampleDifference CFirstDifference(const CRenderedAudio& a, const CRenderedAudio& b);
+
+// The largest difference of any sample of `a` and `b`; infinite for renders of different shapes or
+// empty ones.
+float CLargestDifference(const CRenderedAudio& a, const CRenderedAudio& b);

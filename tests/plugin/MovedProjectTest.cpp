@@ -1,49 +1,11 @@
 // Projects opened where their instrument is not: the library moved, or saved on another system.
-#include "CComponentState.h"
+#include "CSavedBlock.h"
 #include "CTestLibrary.h"
 
-#include <cstring>
 #include <gtest/gtest.h>
 
 namespace
 {
-// The plug-in's own block of a state file the render host wrote, split into its path and the rest.
-struct CSavedBlock
-{
-    juce::String path;
-    juce::MemoryBlock rest;
-    juce::MemoryBlock whole;
-};
-
-CSavedBlock readBlock(const juce::File& stateFile)
-{
-    CSavedBlock saved;
-    const auto component = CComponentState::read(stateFile);
-    EXPECT_TRUE(component.has_value()) << stateFile.getFullPathName();
-    if (!component)
-        return saved;
-    saved.whole = component->pluginData;
-    // The path in UTF-8 and its zero byte, then the records.
-    const auto* bytes = static_cast<const char*>(saved.whole.getData());
-    const auto length = std::strlen(bytes);
-    EXPECT_LT(length, saved.whole.getSize());
-    saved.path = juce::String::fromUTF8(bytes, (int)length);
-    saved.rest.append(bytes + length + 1, saved.whole.getSize() - length - 1);
-    return saved;
-}
-
-// A copy of a state file whose plug-in block names `path` for its instrument.
-void writeWithPath(const juce::File& stateFile, const juce::String& path, const juce::File& destination)
-{
-    auto component = CComponentState::read(stateFile);
-    ASSERT_TRUE(component.has_value());
-    const auto saved = readBlock(stateFile);
-    component->pluginData.reset();
-    component->pluginData.append(path.toRawUTF8(), path.getNumBytesAsUTF8() + 1);
-    component->pluginData.append(saved.rest.getData(), saved.rest.getSize());
-    ASSERT_TRUE(CComponentState::write(stateFile, component->compose(), destination));
-}
-
 class PluginMovedProject : public ::testing::Test
 {
 protected:
@@ -53,7 +15,7 @@ protected:
         library.add("B.wud", makeSineInstrument("B", 300.0, 60));
         // B, turned down by 6 dB.
         run("first.wav", {"--program", "1", "--param-text", "Gain=-6", "--state-out", "first.state"});
-        first = readBlock(file("first.state"));
+        first = CSavedBlock::read(file("first.state"));
     }
 
     CRenderResult run(const char* wav, const juce::StringArray& extra)
@@ -83,7 +45,7 @@ TEST_F(PluginMovedProject, ALibraryMovedElsewhereStillGivesTheProjectItsInstrume
     ASSERT_TRUE(settings->saveIfNeeded());
 
     run("moved.wav", {"--state-in", "first.state", "--state-out", "moved.state"});
-    const auto again = readBlock(file("moved.state"));
+    const auto again = CSavedBlock::read(file("moved.state"));
     EXPECT_EQ(again.path, moved.getChildFile("B.wud").getFullPathName());
     EXPECT_TRUE(again.rest == first.rest) << "the settings came back with the instrument";
 
@@ -96,19 +58,19 @@ TEST_F(PluginMovedProject, ALibraryMovedElsewhereStillGivesTheProjectItsInstrume
 
 TEST_F(PluginMovedProject, AProjectSavedOnWindowsFindsItsInstrumentByName)
 {
-    writeWithPath(file("first.state"), "D:\\Music\\Corvala\\b.WUD", file("windows.state"));
+    CWriteStateWithPath(file("first.state"), "D:\\Music\\Corvala\\b.WUD", file("windows.state"));
     run("windows.wav", {"--state-in", "windows.state", "--state-out", "again.state"});
-    const auto again = readBlock(file("again.state"));
+    const auto again = CSavedBlock::read(file("again.state"));
     EXPECT_EQ(again.path, library.folder().getChildFile("B.wud").getFullPathName());
     EXPECT_TRUE(again.rest == first.rest);
 }
 
 TEST_F(PluginMovedProject, AStateNamingAMissingInstrumentIsSavedBackAsItCame)
 {
-    writeWithPath(file("first.state"), "/nowhere/Gone.wud", file("missing.state"));
+    CWriteStateWithPath(file("first.state"), "/nowhere/Gone.wud", file("missing.state"));
     run("missing.wav", {"--state-in", "missing.state", "--state-out", "kept.state"});
-    const auto given = readBlock(file("missing.state"));
-    const auto kept = readBlock(file("kept.state"));
+    const auto given = CSavedBlock::read(file("missing.state"));
+    const auto kept = CSavedBlock::read(file("kept.state"));
     EXPECT_TRUE(kept.whole == given.whole) << "the project's block, byte for byte";
     // What played before the restore plays on: A, the library's first instrument.
     const auto audio = CRenderedAudio::read(file("missing.wav"));
@@ -117,5 +79,6 @@ TEST_F(PluginMovedProject, AStateNamingAMissingInstrumentIsSavedBackAsItCame)
     // Another instrument chosen: the block is the new one's.
     run("chosen.wav",
         {"--state-in", "missing.state", "--steps", "program:1,wait:2", "--state-out", "chosen.state"});
-    EXPECT_EQ(readBlock(file("chosen.state")).path, library.folder().getChildFile("B.wud").getFullPathName());
+    EXPECT_EQ(CSavedBlock::read(file("chosen.state")).path,
+              library.folder().getChildFile("B.wud").getFullPathName());
 }

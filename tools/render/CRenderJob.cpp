@@ -3,7 +3,7 @@
 #include "CEditorInput.h"
 #include "CEditorSnapshot.h"
 #include "CHostSteps.h"
-#include "CLoadEndWatch.h"
+#include "CLoadEndWait.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
 
@@ -11,6 +11,9 @@ namespace
 {
 // Long enough for the editor to build its player and for the host window to follow its size.
 constexpr int editorSettleMs = 1500;
+// Before the figures of what the plug-in told the host: long enough for the notices it has
+// handed its message thread to arrive.
+constexpr int lastNoticesMs = 50;
 
 struct TimedMessage
 {
@@ -151,7 +154,7 @@ void addLevels(PairLevel& level, const float* samples, int length)
 }
 } // namespace
 
-juce::String CRender(CLoadedPlugin& plugin, const CRenderOptions& options)
+juce::String CRender(CLoadedPlugin& plugin, const CRenderOptions& options, const CChangeNotices& notices)
 {
     auto& instance = *plugin.instance;
     std::vector<TimedMessage> events;
@@ -169,8 +172,6 @@ juce::String CRender(CLoadedPlugin& plugin, const CRenderOptions& options)
             return error;
     instance.setNonRealtime(true);
     instance.prepareToPlay(options.sampleRate, options.blockSize);
-    // From before the first request, so that the end of the load it starts is not missed.
-    CLoadEndWatch loadEnd(instance);
 
     if (options.stateIn.isNotEmpty())
     {
@@ -208,12 +209,18 @@ juce::String CRender(CLoadedPlugin& plugin, const CRenderOptions& options)
         instance.processBlock(block, midi);
         pumpMessages(10);
     };
+    // What the plug-in told the host over the run, once the host is done with it.
+    auto report = [&]
+    {
+        pumpMessages(lastNoticesMs);
+        notices.print();
+    };
     // Pre-roll: the background load ends while the message loop runs and no block does; then a
     // fixed number of silent blocks, so that everything that runs with them (the LFO, the chorus)
     // starts the render at the same point on every run.
     if (options.preroll > 0.0)
     {
-        loadEnd.waitForLoadEnd(options.preroll);
+        CWaitForLoadEnd(instance, options.preroll);
         const auto blocks = std::llround(options.preroll * options.sampleRate / options.blockSize);
         for (long long b = 0; b < blocks; ++b)
             turn();
@@ -225,7 +232,12 @@ juce::String CRender(CLoadedPlugin& plugin, const CRenderOptions& options)
             return error;
         std::cout << "program: " << instance.getCurrentProgram() << std::endl;
         if (options.output.isEmpty() && options.editorPng.isEmpty())
-            return saveState(instance, options);
+        {
+            if (auto error = saveState(instance, options); error.isNotEmpty())
+                return error;
+            report();
+            return {};
+        }
     }
 
     bool parametersApplied = options.paramsBeforePreroll;
@@ -246,7 +258,10 @@ juce::String CRender(CLoadedPlugin& plugin, const CRenderOptions& options)
         if (auto error = CSnapshotEditor(instance, png, editorSettleMs, turn, act); error.isNotEmpty())
             return error;
         if (options.output.isEmpty())
+        {
+            report();
             return {};
+        }
     }
 
     // After the pre-roll, so that an instrument loaded in the background does not replace them.
@@ -336,6 +351,7 @@ juce::String CRender(CLoadedPlugin& plugin, const CRenderOptions& options)
     if (auto error = saveState(instance, options); error.isNotEmpty())
         return error;
     instance.releaseResources();
+    report();
 
     std::cout << "wrote " << outputFile.getFullPathName() << " (" << pairs.size() * 2 << " channels, "
               << options.seconds << " s at " << options.sampleRate << " Hz)" << std::endl;

@@ -37,8 +37,8 @@ juce::String CRenderOptions::usage()
            "                           (repeatable)\n"
            "      --bus-change-at S    apply the --bus layouts S seconds into the render, releasing and\n"
            "                           preparing the plug-in around it as a host does (0: before it)\n"
-           "      --preroll S          before rendering, run the message loop until the plug-in says its\n"
-           "                           background load has ended (at most S seconds), then S seconds of\n"
+           "      --preroll S          before rendering, run the message loop until the plug-in says no\n"
+           "                           load is pending (it is asked; at most S seconds), then S seconds of\n"
            "                           silent blocks: the same render on every run\n"
            "      --editor-png FILE    after the pre-roll, open the plug-in's editor in a window, let it\n"
            "                           settle and write what the display shows of it to FILE (needs an\n"
@@ -56,7 +56,11 @@ juce::String CRenderOptions::usage()
            "                           FILE (PNG); then prints the program the plug-in reports as current\n"
            "  State, program, pre-roll and parameters are applied in that order, before the render.\n"
            "  The last line printed gives the peak and RMS level of each written pair; with --bus, the\n"
-           "  line before it gives those of each bus over all its channels, from the layout change on.\n";
+           "  line before it gives those of each bus over all its channels, from the layout change on.\n"
+           "  Before them (last without --out), what the plug-in told the host over the whole run that\n"
+           "  hosts take for a change of the project: \"state marked changed: N\" (its state marked\n"
+           "  changed outside the parameters), \"parameters edited by the plug-in: N\" and \"program\n"
+           "  edited by the plug-in: N\" (values it set itself, within gestures of its own).\n";
 }
 
 namespace

@@ -1,6 +1,7 @@
 // qrv-render: loads a VST3 bundle with the framework's VST3 hosting and either describes it
 // (--info) or renders MIDI through it to a WAV file. Exit codes: 0 done, 1 bad arguments,
 // 2 plug-in could not be loaded, 3 rendering failed (unreadable MIDI or state file, unwritable output).
+#include "CChangeNotices.h"
 #include "CCommandLine.h"
 #include "CPluginInfo.h"
 #include "CRenderJob.h"
@@ -33,12 +34,16 @@ int main(int argc, char* argv[])
     }
 
     int result = 0;
-    if (options.info)
-        std::cout << juce::JSON::toString(CDescribePlugin(plugin), true) << std::endl;
-    else if (auto error = CRender(plugin, options); error.isNotEmpty())
     {
-        std::cerr << "qrv-render: " << error << std::endl;
-        result = 3;
+        // Before anything runs the message loop, so that the first load's end is heard too.
+        const CChangeNotices notices(*plugin.instance);
+        if (options.info)
+            std::cout << juce::JSON::toString(CDescribePlugin(plugin), true) << std::endl;
+        else if (auto error = CRender(plugin, options, notices); error.isNotEmpty())
+        {
+            std::cerr << "qrv-render: " << error << std::endl;
+            result = 3;
+        }
     }
     plugin.instance.reset();
     return result;

@@ -1,0 +1,13 @@
+// The end of the plug-in's background loads, asked of the plug-in. Ours answers a question of its
+// own beyond VST3 (CQRVLoadStatus) on its component; it tells a host nothing when a load ends, as
+// a host would take that for a change to save. A host that waits for the answer rather than for a
+// time on its clock starts its blocks at the same point of the plug-in's life on every run,
+// however long the load took.
+#pragma once
+
+#include <juce_audio_processors/juce_audio_processors.h>
+
+// Runs the message loop, and no blocks, until the plug-in says that no load or state restore is
+// pending, at most `maxSeconds`; for the whole `maxSeconds` when the plug-in cannot say (another
+// plug-in). True when it said so.
+bool CWaitForLoadEnd(juce::AudioPluginInstance& instance, double maxSeconds);
