@@ -357,13 +357,35 @@ TEST_F(EditorFixture, ANewEditorShowsNoProgressLeftByALoadThatEndedBeforeIt)
             editor = dynamic_cast<CQRVGUI*>(processor->createEditorIfNeeded());
         });
     ASSERT_NE(editor, nullptr);
-    // The refresh ticks that would hand it on.
-    double progress = -1.0;
-    const auto end = juce::Time::getMillisecondCounter() + 4 * CEditorRefresh::intervalMs;
-    while (progress < 0.0 && juce::Time::getMillisecondCounter() < end)
+    // Once the player is built, a name that only a refresh request can bring to its label: the
+    // processor's refresh tick that hands it on hands on any progress still waiting too.
+    const auto labelShows = [&](const juce::String& text)
     {
-        juce::Thread::sleep(5);
-        onMessageThread([&] { progress = editor->getLoadingComponent()->progress; });
-    }
+        // Many refresh ticks, even in a sanitizer build.
+        constexpr juce::uint32 patienceMs = 10000;
+        const auto end = juce::Time::getMillisecondCounter() + patienceMs;
+        bool shown = false;
+        while (!shown && juce::Time::getMillisecondCounter() < end)
+        {
+            juce::Thread::sleep(5);
+            onMessageThread(
+                [&]
+                {
+                    const auto& labels = editor->getPlayer()->labels;
+                    shown = !labels.isEmpty() && labels[0]->getText() == text;
+                });
+        }
+        return shown;
+    };
+    ASSERT_TRUE(labelShows("Alpha")) << "the player is built";
+    onMessageThread(
+        [&]
+        {
+            processor->getInstrument().name = "Refreshed";
+            processor->requestEditorRefresh();
+        });
+    ASSERT_TRUE(labelShows("Refreshed")) << "a refresh tick ran after the editor was made";
+    double progress = 0.0;
+    onMessageThread([&] { progress = editor->getLoadingComponent()->progress; });
     EXPECT_EQ(progress, -1.0) << "indeterminate until a load it sees reports";
 }

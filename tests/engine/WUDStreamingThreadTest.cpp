@@ -34,6 +34,22 @@ bool servedAgain(CountingClient& client)
     }
     return false;
 }
+
+// Waits, without waking the thread, until the client has been served at least once; false after a
+// time no pass takes, even in a sanitizer build, so that a thread that never serves it fails the
+// test with a message instead of hanging it.
+bool servedWithinPatience(const CountingClient& client)
+{
+    constexpr auto patience = std::chrono::seconds(30);
+    const auto end = std::chrono::steady_clock::now() + patience;
+    while (client.passes.load() == 0)
+    {
+        if (std::chrono::steady_clock::now() > end)
+            return false;
+        std::this_thread::yield();
+    }
+    return true;
+}
 } // namespace
 
 TEST(WUDStreamingThreads, TheFirstStartRunsTheThreadAndTheLastStopEndsIt)
@@ -212,9 +228,12 @@ TEST(WUDStreamingThreads, ClientsComingAndGoingFromTwoThreadsMakeAndFreeTheEngin
             // Registered before this wake-up, so a pass after it serves the client; the start
             // held keeps the thread there for it.
             WUDWakeThread();
-            client.passes.wait(0);
+            const bool served = servedWithinPatience(client);
+            // Gone before the client is, served or not.
             WUDRemoveThreadClient(&client);
             WUDStopEngine();
+            ASSERT_TRUE(served) << "round " << round
+                                << ": no pass served a client registered before a wake-up";
         }
     };
     std::thread other(comeAndGo);
