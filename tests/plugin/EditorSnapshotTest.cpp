@@ -82,3 +82,29 @@ TEST(PluginEditor, ABrokenLayoutLeavesAUsableEditor)
     ASSERT_TRUE(image.isValid());
     EXPECT_EQ(image.getBounds(), juce::Rectangle<int>(0, 0, 600, 250));
 }
+
+// The host's window for the editor resizes when the plug-in loads an instrument whose player is
+// far larger, and the host may close the editor before the resize it queued has run: the queued
+// resize must then do nothing, not reach the freed window (it did, in most runs of this sequence,
+// in the framework's hosting we build our hosts on).
+TEST(PluginEditor, AnEditorClosedJustAfterItsWindowResizedLeavesTheHostStanding)
+{
+    CRenderHost host;
+    CTestLibrary library(host);
+    auto huge = makeSineInstrument("Huge");
+    huge.layout = "<Player width='100000' height='100000'/>";
+    library.add("A Huge.wud", huge);
+    auto small = makeSineInstrument("Small");
+    small.layout = "<Player width='300' height='200'/>";
+    library.add("B Small.wud", small);
+
+    const juce::String cycle = "program:1,wait:0.5,editor:open,wait:0.5,program:0,wait:0.2,editor:close";
+    const juce::String steps = cycle + "," + cycle + "," + cycle;
+    // Twice: a run reaches the freed window in most, not all, of its turns.
+    for (int run = 0; run < 2; ++run)
+    {
+        const auto result = host.runWithDisplay(
+            {CRenderHost::bundlePath(), "--steps", steps, "--out", "out.wav", "--seconds", "1"}, 180000);
+        EXPECT_EQ(result.exitCode, 0) << "run " << run + 1 << ":\n" << result.output;
+    }
+}
