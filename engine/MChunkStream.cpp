@@ -198,7 +198,10 @@ bool MChunkStream::chunkFrame(std::int64_t chunkIndex, std::int64_t index, float
     if (data == nullptr)
     {
         left = right = 0.0f;
-        if (underrunChunk != chunkIndex)
+        // A note needs its chunks in order, but a window across an edge reads the chunk before
+        // after the one after it (and so does the step into the later chunk): a chunk is counted
+        // once, when it is the furthest counted yet.
+        if (chunkIndex > underrunChunk)
         {
             underrunChunk = chunkIndex;
             ++underruns;

@@ -155,7 +155,7 @@ private:
     double loopStart = 0.0;
     double loopEnd = 0.0;
     std::int64_t loopLength = 0;
-    std::int64_t underrunChunk = -1; // last chunk counted as an underrun
+    std::int64_t underrunChunk = -1; // furthest chunk counted as an underrun
     std::uint64_t underruns = 0;
 };
 

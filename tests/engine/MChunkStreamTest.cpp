@@ -196,6 +196,31 @@ TEST_F(MChunkStreamTest, AnUnderrunPlaysSilenceThenTheStreamResumesInOrder)
     EXPECT_EQ(stream.getUnderruns(), 2u);
 }
 
+// An interpolation window across the edge of two missing chunks reads the earlier one again after
+// the later one, and so does the step into the later chunk: still one underrun per chunk.
+TEST_F(MChunkStreamTest, AnUnderrunAcrossAChunkEdgeCountsEachChunkOnce)
+{
+    const Shape s{2, true, 64};
+    const auto made = zone(s);
+    MChunkStream stream;
+    ASSERT_TRUE(giveBuffers(stream, s.chunk, s.sixteenBit));
+    ASSERT_TRUE(stream.begin(made.get()));
+    // Nothing served: every window of chunks 1 and 2 is silent, and the last reads no further.
+    for (std::int64_t n = 0; n + 2 < 3 * s.chunk; ++n)
+    {
+        float left[4], right[4];
+        stream.getFrames(left, right);
+        for (int k = 0; k < 4; ++k)
+            ASSERT_EQ(left[k], n - 1 + k < s.chunk ? heard(s, n - 1 + k) : 0.0f) << n << " offset " << k - 1;
+        stream.advance(1.0);
+    }
+    EXPECT_EQ(stream.getUnderruns(), 2u);
+    EXPECT_EQ(stream.serve(), 2);
+    float left[4], right[4];
+    stream.getFrames(left, right);
+    EXPECT_EQ(stream.getUnderruns(), 2u);
+}
+
 TEST_F(MChunkStreamTest, AChunkFilledPartWayThroughAnUnderrunPlaysFromThere)
 {
     const Shape s{1, true, 64};

@@ -13,10 +13,15 @@
 #include <atomic>
 #include <chrono>
 #include <cmath>
+#include <condition_variable>
 #include <functional>
 #include <gtest/gtest.h>
+#include <limits>
+#include <map>
 #include <memory>
+#include <mutex>
 #include <random>
+#include <set>
 #include <string>
 #include <thread>
 #include <vector>
@@ -197,14 +202,14 @@ float toneValue(std::int64_t frame, int channel)
 }
 
 // A zone of the tone over every key, shaped as given, in the instrument's first group; its end
-// leaves frames after it to interpolate toward.
+// leaves frames after it to interpolate toward. Frames from silentFrom on are silent.
 MZone* addToneZone(MInstrument& instrument, TestZoneFactory& factory, const ZoneShape& shape, int channels,
-                   int sampleRate = 44100)
+                   int sampleRate = 44100, std::int64_t silentFrom = toneFrames)
 {
     std::vector<float> tone(static_cast<std::size_t>(toneFrames * channels));
     for (std::int64_t f = 0; f < toneFrames; ++f)
         for (int c = 0; c < channels; ++c)
-            tone[static_cast<std::size_t>(f * channels + c)] = toneValue(f, c);
+            tone[static_cast<std::size_t>(f * channels + c)] = f < silentFrom ? toneValue(f, c) : 0.0f;
     MZone* zone = factory.make(instrument, tone, channels, sampleRate);
     if (zone != nullptr)
         zone->params.end = toneFrames - 4;
@@ -452,41 +457,368 @@ TEST_P(MDSVoiceThreads, AnOfflineRenderWaitsForLateChunksAndSoundsAsInMemory)
     EXPECT_LE(largestDifference(runs[0], expected), 1e-5f);
 }
 
+namespace
+{
+// Holds the streaming thread between its passes, so that a test decides when chunks are read.
+// Each pass serves the clients that registered before the gate (the test's instruments), then
+// waits here until the test lets the next pass begin or opens the gate for good.
+class ServingGate : public WUDThreadClient
+{
+public:
+    ServingGate() { WUDAddThreadClient(this); }
+    ~ServingGate()
+    {
+        open();
+        WUDRemoveThreadClient(this);
+    }
+    ServingGate(const ServingGate&) = delete;
+    ServingGate& operator=(const ServingGate&) = delete;
+
+    // Lets the pass held here end and waits until the next one has served the instruments and is
+    // held in turn: a first call holds the thread. False when no pass comes (no streaming thread).
+    bool serve()
+    {
+        std::unique_lock<std::mutex> lock(mutex);
+        const int next = entered + 1;
+        released = entered;
+        changed.notify_all();
+        lock.unlock();
+        WUDWakeThread(); // the pass may find no wake-up waiting: the voice asked for nothing new
+        lock.lock();
+        // Only a thread that never comes takes this long; the bound keeps the test from hanging.
+        constexpr auto noThread = std::chrono::seconds(10);
+        return changed.wait_for(lock, noThread, [&] { return entered >= next; });
+    }
+    // Passes go through from now on.
+    void open()
+    {
+        const std::lock_guard<std::mutex> lock(mutex);
+        isOpen = true;
+        changed.notify_all();
+    }
+
+    void service() override
+    {
+        std::unique_lock<std::mutex> lock(mutex);
+        const int pass = ++entered;
+        changed.notify_all();
+        changed.wait(lock, [&] { return isOpen || released >= pass; });
+    }
+
+private:
+    std::mutex mutex;
+    std::condition_variable changed;
+    int entered = 0;  // passes that reached the gate
+    int released = 0; // passes let through
+    bool isOpen = false;
+};
+
+// The first output pair of a note on key from sample 0, rendered in blocks of the given sizes,
+// interleaved. Before each block after the first, between(at) is called with the output frame the
+// block starts at.
+std::vector<float> playInBlocks(MInstrument& instrument, int key, const std::vector<int>& blocks,
+                                const std::function<void(std::int64_t)>& between = {})
+{
+    std::vector<float> out;
+    std::int64_t done = 0;
+    for (const int size : blocks)
+    {
+        if (done == 0)
+            instrument.addMidiEvent(0x90, 0, key, 127, 0);
+        else if (between)
+            between(done);
+        const auto pair = renderTestBlock(instrument, 2, size);
+        for (int i = 0; i < size; ++i)
+        {
+            out.push_back(pair[0][static_cast<std::size_t>(i)]);
+            out.push_back(pair[1][static_cast<std::size_t>(i)]);
+        }
+        done += size;
+    }
+    return out;
+}
+
+std::vector<int> evenBlocks(std::int64_t samples)
+{
+    return std::vector<int>(static_cast<std::size_t>(samples / block), block);
+}
+
+// How far the position of a note on key of a stereo tone zone of this shape moves per output
+// frame, from an in-memory voice: the note's heard frames (the loop unrolled) are output frame n
+// times it. 0 when no voice plays.
+double noteStep(TestZoneFactory& factory, const ZoneShape& shape, int key)
+{
+    MInstrument probe;
+    prepareTestInstrument(probe, true);
+    if (addToneZone(probe, factory, shape, 2) == nullptr)
+        return 0.0;
+    probe.addMidiEvent(0x90, 0, key, 127, 0);
+    renderTestBlock(probe, 2, block);
+    for (int i = 0; i < probe.getNumVoices(); ++i)
+        if (probe.getVoice(i)->isActive())
+            return probe.getVoice(i)->getIncrement();
+    return 0.0;
+}
+
+// The heard frames of the late-chunk tests' note: output frame n lies in heard frame at(n), which
+// single precision may move to the next frame when n's position lies within a hair of it.
+struct HeardFrames
+{
+    double step = 0.0;
+    std::int64_t at(std::int64_t n) const
+    {
+        return static_cast<std::int64_t>(std::floor(static_cast<double>(n) * step));
+    }
+    bool clearOfEdges(std::int64_t n) const
+    {
+        // Far beyond single precision's rounding of positions below the loop end.
+        constexpr double margin = 0.01;
+        const double p = static_cast<double>(n) * step;
+        const double fraction = p - std::floor(p);
+        return fraction > margin && fraction < 1.0 - margin;
+    }
+};
+
+// The note of the late-chunk tests: key 62 (two semitones over the root, so that every frame
+// interpolates) on the tone's loop, which keeps it going for all the chunks played.
+constexpr int lateKey = 62;
+const ZoneShape lateLoop{true, 5000, 12000};
+constexpr std::int32_t lateChunkFrames = MInstrument::minChunkFrames;
+constexpr std::int64_t lateSamples = 24 * lateChunkFrames;
+} // namespace
+
+// The streaming thread serves only where this test lets it, between blocks, so that every run
+// hears the same chunks late: chunk 3 (and chunk 4, asked for on the way into chunk 3) until
+// half-way through chunk 4; and chunk m after the interpolation at the end of chunk m - 1 has read
+// its first frames, but before the voice reaches it. Every other chunk comes in time. Each sample
+// is then the note as it sounds with the frames of the chunks that were not there yet silent:
+// the note, or silence, or (where the window spans the edge of a late chunk) the note with those
+// taps silent, never a frame of another chunk; and each late chunk counts once.
 TEST_P(MDSVoiceThreads, InRealTimeALateChunkPlaysSilenceAndIsCounted)
 {
-    constexpr int samples = 24 * MInstrument::minChunkFrames;
-    const ZoneShape loop{true, 5000, 12000};
+    constexpr std::int32_t chunkFrames = lateChunkFrames;
     TestZoneFactory factory;
+    const HeardFrames heardFrame{noteStep(factory, lateLoop, lateKey)};
+    ASSERT_GT(heardFrame.step, 1.0);
+
+    // Chunk m: the first from 7 on whose edge has an output frame whose window ends on the chunk's
+    // first frame (heard frame edge - 2) and a next one still short of the chunk (edge - 1); a
+    // block ends between the two. Its window stays clear of the loop end, where the in-memory
+    // voice below reads the sample as written.
+    std::int64_t m = 0;
+    std::int64_t edgeBlockEnd = 0;
+    for (std::int64_t c = 7; m == 0 && (c + 1) * chunkFrames <= static_cast<std::int64_t>(lateLoop.loopEnd);
+         ++c)
+    {
+        const std::int64_t edge = c * chunkFrames;
+        const auto near = static_cast<std::int64_t>(static_cast<double>(edge) / heardFrame.step);
+        for (std::int64_t n = near - 4; n < near + 4; ++n)
+            if (heardFrame.at(n) == edge - 2 && heardFrame.at(n + 1) == edge - 1 &&
+                heardFrame.clearOfEdges(n) && heardFrame.clearOfEdges(n + 1))
+            {
+                m = c;
+                edgeBlockEnd = n + 1;
+                break;
+            }
+    }
+    ASSERT_NE(m, 0) << "no chunk edge with a frame that reads only the chunk's first frame";
+
+    std::vector<int> blocks;
+    for (std::int64_t done = 0; done < lateSamples;)
+    {
+        std::int64_t end = std::min(lateSamples, done + block);
+        if (done < edgeBlockEnd && edgeBlockEnd < end)
+            end = edgeBlockEnd;
+        blocks.push_back(static_cast<int>(end - done));
+        done = end;
+    }
+
     MInstrument inMemory;
     MInstrument streamed;
     prepareTestInstrument(inMemory, true);
-    prepareStreamingInstrument(streamed, MInstrument::minChunkFrames, true);
-    ASSERT_NE(addToneZone(inMemory, factory, loop, 2), nullptr);
-    ASSERT_NE(addToneZone(streamed, factory, loop, 2), nullptr);
-    const auto expected = playNote(inMemory, 62, samples);
+    prepareStreamingInstrument(streamed, chunkFrames, true);
+    ASSERT_NE(addToneZone(inMemory, factory, lateLoop, 2), nullptr);
+    ASSERT_NE(addToneZone(streamed, factory, lateLoop, 2), nullptr);
+    const auto note = playInBlocks(inMemory, lateKey, blocks);
+    // The heard frames follow the step: the voice's position is the last one, wrapped into the loop.
+    {
+        const double last = static_cast<double>(lateSamples) * heardFrame.step;
+        const double loopStart = static_cast<double>(lateLoop.loopStart);
+        const double loopEnd = static_cast<double>(lateLoop.loopEnd);
+        const double wrapped =
+            last < loopEnd ? last : loopStart + std::fmod(last - loopEnd, loopEnd - loopStart);
+        ASSERT_NE(inMemory.getVoice(0), nullptr);
+        ASSERT_NEAR(inMemory.getVoice(0)->getPosition(), wrapped, 1e-6);
+    }
+
+    std::vector<std::int64_t> serves; // output frames before which the thread served
+    std::vector<float> heard;
+    {
+        ServingGate gate;
+        ASSERT_TRUE(gate.serve()) << "no streaming thread";
+        bool served = true;
+        heard = playInBlocks(streamed, lateKey, blocks,
+                             [&](std::int64_t at)
+                             {
+                                 const std::int64_t frame = heardFrame.at(at);
+                                 const std::int64_t chunk = frame / chunkFrames;
+                                 bool serve = true;
+                                 if (chunk == 2 || chunk == 3)
+                                     serve = false;
+                                 else if (chunk == 4)
+                                     serve = frame >= 4 * chunkFrames + chunkFrames / 2;
+                                 else if (chunk == m - 1)
+                                     serve = at == edgeBlockEnd;
+                                 if (serve)
+                                 {
+                                     served = gate.serve() && served;
+                                     serves.push_back(at);
+                                 }
+                             });
+        ASSERT_TRUE(served) << "the streaming thread did not serve";
+    }
+    ASSERT_EQ(heard.size(), note.size());
+
+    // When each chunk came: at the first serve after the voice asked for it (chunks 1 and 2 at
+    // its start, chunks k and k + 1 on its way into chunk k), or never when the voice passed it
+    // first. Chunk 0 is the zone's preload.
+    constexpr auto never = std::numeric_limits<std::int64_t>::max();
+    std::vector<std::int64_t> cameAt(static_cast<std::size_t>(heardFrame.at(lateSamples) / chunkFrames + 3),
+                                     never);
+    cameAt[0] = 0;
+    for (const std::int64_t at : serves)
+    {
+        const std::int64_t first = std::max<std::int64_t>(1, heardFrame.at(at) / chunkFrames);
+        for (std::int64_t c = first; c <= first + 1; ++c)
+            cameAt[static_cast<std::size_t>(c)] = std::min(cameAt[static_cast<std::size_t>(c)], at);
+    }
+    const auto cameBy = [&](std::int64_t frame, std::int64_t n)
+    { return frame < 0 || n >= cameAt[static_cast<std::size_t>(frame / chunkFrames)]; };
+
+    // Where the note sounds with the frames from a chunk's first one on silent, from an in-memory
+    // voice on a tone silent from there (which matches the heard frames only before the loop end).
+    std::map<std::int64_t, std::vector<float>> silentFrom;
+    std::set<std::int64_t> late; // chunks needed before they came
+    std::size_t silent = 0;
+    for (std::int64_t n = 0; n < lateSamples; ++n)
+    {
+        // The heard frame of n, and, within a hair of an edge, the frame single precision may name.
+        std::vector<std::int64_t> frames{heardFrame.at(n)};
+        if (!heardFrame.clearOfEdges(n))
+            frames = {heardFrame.at(n) - 1, heardFrame.at(n), heardFrame.at(n) + 1};
+        bool matched = false;
+        std::string expectations;
+        for (const std::int64_t w : frames)
+        {
+            // The interpolation's window is heard frames w - 1 to w + 2.
+            std::int64_t missing = -1;
+            for (std::int64_t h = w - 1; h <= w + 2; ++h)
+                if (!cameBy(h, n))
+                {
+                    if (missing < 0)
+                        missing = h;
+                    if (w == heardFrame.at(n))
+                        late.insert(h / chunkFrames);
+                }
+                else
+                    ASSERT_LT(missing, 0)
+                        << "frame " << n << ": a frame of the window came before one ahead of it";
+            float sound[2];
+            for (int c = 0; c < 2; ++c)
+                sound[c] = note[static_cast<std::size_t>(2 * n + c)];
+            if (missing >= 0 && missing <= w - 1)
+                sound[0] = sound[1] = 0.0f;
+            else if (missing >= 0)
+            {
+                ASSERT_LT(missing + 2, static_cast<std::int64_t>(lateLoop.loopEnd));
+                auto& reference = silentFrom[missing];
+                if (reference.empty())
+                {
+                    MInstrument cut;
+                    prepareTestInstrument(cut, true);
+                    ASSERT_NE(addToneZone(cut, factory, lateLoop, 2, 44100, missing), nullptr);
+                    reference = playInBlocks(cut, lateKey, blocks);
+                }
+                for (int c = 0; c < 2; ++c)
+                    sound[c] = reference[static_cast<std::size_t>(2 * n + c)];
+            }
+            bool same = true;
+            for (int c = 0; c < 2; ++c)
+                same = same && std::abs(heard[static_cast<std::size_t>(2 * n + c)] - sound[c]) <= 1e-6f;
+            matched = matched || same;
+            expectations += " " + std::to_string(sound[0]) + " (heard frame " + std::to_string(w) +
+                            (missing < 0 ? ", all there)" : ", silent from " + std::to_string(missing) + ")");
+        }
+        ASSERT_TRUE(matched) << "output frame " << n << " (chunk " << heardFrame.at(n) / chunkFrames
+                             << ", frame " << heardFrame.at(n) % chunkFrames << ") heard "
+                             << heard[static_cast<std::size_t>(2 * n)] << ", expected" << expectations
+                             << ", the note " << note[static_cast<std::size_t>(2 * n)];
+        if (heard[static_cast<std::size_t>(2 * n)] == 0.0f && note[static_cast<std::size_t>(2 * n)] != 0.0f)
+            ++silent;
+    }
+    // The frame before the block end at chunk m's edge lost its last tap, with no silent frame near.
+    const auto lostTap = static_cast<std::size_t>(2 * (edgeBlockEnd - 1));
+    EXPECT_GT(std::abs(heard[lostTap] - note[lostTap]), 1e-6f);
+    EXPECT_NE(heard[lostTap], 0.0f);
+    EXPECT_EQ(late, (std::set<std::int64_t>{3, 4, m}));
+    EXPECT_GT(silent, 0u);
+    EXPECT_EQ(streamed.getStreamUnderruns(), late.size());
+    EXPECT_EQ(streamed.getStreamUnderruns(), underruns(streamed));
+}
+
+// The same note with the streaming thread running free after the first chunks (kept back, so that
+// the note certainly starts late), every pass of it slow: chunks come while blocks render, even
+// between the reads of one frame's taps. Every sample is the note's or silence, or, within the
+// interpolation's reach of a silent frame or of a chunk edge, the note with some taps silent.
+TEST_P(MDSVoiceThreads, InRealTimeChunksComingWhileBlocksRenderPlayTheNoteOrSilence)
+{
+    constexpr std::int32_t chunkFrames = lateChunkFrames;
+    TestZoneFactory factory;
+    const HeardFrames heardFrame{noteStep(factory, lateLoop, lateKey)};
+    ASSERT_GT(heardFrame.step, 1.0);
+    MInstrument inMemory;
+    MInstrument streamed;
+    prepareTestInstrument(inMemory, true);
+    prepareStreamingInstrument(streamed, chunkFrames, true);
+    ASSERT_NE(addToneZone(inMemory, factory, lateLoop, 2), nullptr);
+    ASSERT_NE(addToneZone(streamed, factory, lateLoop, 2), nullptr);
+    const auto expected = playInBlocks(inMemory, lateKey, evenBlocks(lateSamples));
     std::vector<float> heard;
     {
         SlowPasses slow(std::chrono::milliseconds(20));
-        heard = playNotes(streamed, {{62, 0}}, samples, false);
+        ServingGate gate;
+        ASSERT_TRUE(gate.serve()) << "no streaming thread";
+        heard = playInBlocks(streamed, lateKey, evenBlocks(lateSamples),
+                             [&](std::int64_t at)
+                             {
+                                 if (heardFrame.at(at) >= 3 * chunkFrames)
+                                     gate.open();
+                             });
     }
-    // Every sample is the note's, or silence, or (within the interpolation's reach of a silent
-    // frame) the note with some of its taps silent; never a frame of another chunk.
     ASSERT_EQ(heard.size(), expected.size());
     std::vector<std::size_t> silentAt;
     for (std::size_t i = 0; i < heard.size(); ++i)
         if (heard[i] == 0.0f && expected[i] != 0.0f)
             silentAt.push_back(i);
-    const std::size_t silent = silentAt.size();
     constexpr std::size_t reach = 2 * 3; // three stereo frames
     for (std::size_t i = 0; i < heard.size(); ++i)
     {
         if (std::abs(heard[i] - expected[i]) <= 1e-6f || heard[i] == 0.0f)
             continue;
         const auto next = std::lower_bound(silentAt.begin(), silentAt.end(), i > reach ? i - reach : 0);
-        ASSERT_TRUE(next != silentAt.end() && *next <= i + reach) << "sample " << i << " is stale";
+        const bool nearSilence = next != silentAt.end() && *next <= i + reach;
+        // The window is heard frames w - 1 to w + 2, widened by a frame for single precision.
+        const std::int64_t w = heardFrame.at(static_cast<std::int64_t>(i / 2));
+        const bool acrossEdge = (w - 2) / chunkFrames != (w + 3) / chunkFrames;
+        ASSERT_TRUE(nearSilence || acrossEdge)
+            << "sample " << i << " is stale: heard " << heard[i] << ", the note " << expected[i] << " (chunk "
+            << w / chunkFrames << ", frame " << w % chunkFrames << ")";
     }
-    EXPECT_GT(silent, 0u);
-    EXPECT_GT(streamed.getStreamUnderruns(), 0u);
+    EXPECT_GT(silentAt.size(), 0u);
+    // Chunks 1 to 3 were kept back; no chunk counts twice.
+    EXPECT_GE(streamed.getStreamUnderruns(), 3u);
+    EXPECT_LE(streamed.getStreamUnderruns(),
+              static_cast<std::uint64_t>(heardFrame.at(lateSamples) / chunkFrames + 1));
     EXPECT_EQ(streamed.getStreamUnderruns(), underruns(streamed));
 }
 
