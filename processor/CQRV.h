@@ -236,6 +236,7 @@ private:
     std::unique_ptr<juce::FileChooser> sampleChooser;
 
     CEditorRefresh editorRefresh{*this};
+    // What the component answers hosts of ours that ask whether a load is pending.
     std::unique_ptr<CLoadStatusAnswer> loadStatusAnswer;
 
     // Output pairs rendered here first, then copied to the buses the host enabled.

@@ -58,6 +58,18 @@ protected:
         return state;
     }
 
+    // The state of the instrument at path with an LFO depth that follows the modulation wheel,
+    // which the resets of all controllers (every load asks for them) set to 0.
+    static juce::MemoryBlock wheelDepthState(const std::string& path)
+    {
+        return savedState(path,
+                          [](MInstrument& instrument)
+                          {
+                              instrument.params.lfoDepthSource = WUDLfoDepthSourceModWheel;
+                              instrument.params.lfoDepth = 0.53f;
+                          });
+    }
+
     TestTempFolder folder;
     std::vector<std::string> paths;
 };
@@ -450,13 +462,7 @@ TEST_F(CQRVLoading, ALoadQueuedBehindARunningOneIsUnderWayUntilItEnds)
 
 TEST_F(CQRVLoading, SettingsRestoredOverALoadOutlastTheControllerResetsOfThatLoad)
 {
-    // A depth that follows the modulation wheel, which every load resets to 0.
-    const auto state = savedState(paths[1],
-                                  [](MInstrument& instrument)
-                                  {
-                                      instrument.params.lfoDepthSource = WUDLfoDepthSourceModWheel;
-                                      instrument.params.lfoDepth = 0.53f;
-                                  });
+    const auto state = wheelDepthState(paths[1]);
     auto targetHandle = makeProcessor();
     CQRV& target = *targetHandle;
     target.setInstrumentFolder(folder.root());
@@ -928,12 +934,7 @@ TEST_F(CQRVLoadingThreads, AStateRestoredTwiceWhileItsInstrumentLoadsEndsAsOneRe
 // restored settings are laid, never after: the restored depth that follows the wheel stands.
 TEST_F(CQRVLoadingThreads, ControllersKeptByABlockBeforeARestoreActBeforeItsSettings)
 {
-    const auto state = savedState(paths[0],
-                                  [](MInstrument& instrument)
-                                  {
-                                      instrument.params.lfoDepthSource = WUDLfoDepthSourceModWheel;
-                                      instrument.params.lfoDepth = 0.53f;
-                                  });
+    const auto state = wheelDepthState(paths[0]);
     auto handle = makeProcessor();
     CQRV& processor = *handle;
     processor.setInstrumentFolder(folder.root());
