@@ -108,3 +108,26 @@ TEST(PluginEditor, AnEditorClosedJustAfterItsWindowResizedLeavesTheHostStanding)
         EXPECT_EQ(result.exitCode, 0) << "run " << run + 1 << ":\n" << result.output;
     }
 }
+
+// A host makes the editor's view and asks its size before it builds a window and attaches the view
+// to it. A load that ends in between changes the player's size: the plug-in must resize its view on
+// the host's thread, never from a thread of its own while the host is busy with the same view (the
+// render host ends the run with an error when it sees that).
+TEST(PluginEditor, AnEditorMadeButNotYetShownIsResizedOnlyOnTheHostsThread)
+{
+    CRenderHost host;
+    CTestLibrary library(host);
+    auto wide = makeSineInstrument("Wide");
+    wide.layout = "<Player width='700' height='400'/>";
+    library.add("A Wide.wud", wide);
+    auto small = makeSineInstrument("Small");
+    small.layout = "<Player width='300' height='200'/>";
+    library.add("B Small.wud", small);
+
+    const auto result = host.runWithDisplay(
+        {CRenderHost::bundlePath(), "--steps",
+         "program:1,wait:0.5,editor:create,program:0,wait:1,editor:open,wait:0.5,editor:close", "--out",
+         "out.wav", "--seconds", "1"},
+        180000);
+    EXPECT_EQ(result.exitCode, 0) << result.output;
+}

@@ -3,14 +3,25 @@
 #include "CHostSteps.h"
 #include "CScreenPixels.h"
 
-juce::String COpenEditor(juce::AudioPluginInstance& instance, COpenedEditor& opened)
+juce::String CCreateEditor(juce::AudioPluginInstance& instance, COpenedEditor& opened)
 {
+    if (opened.editor != nullptr)
+        return {};
     if (auto error = CPrepareScreenReading(); error.isNotEmpty())
         return error;
     opened.editor.reset(instance.createEditorIfNeeded());
     if (opened.editor == nullptr)
         return "the plug-in has no editor";
-    opened.window = std::make_unique<CEditorWindow>(*opened.editor);
+    opened.threadCheck = std::make_unique<CEditorThreadCheck>(*opened.editor);
+    return {};
+}
+
+juce::String COpenEditor(juce::AudioPluginInstance& instance, COpenedEditor& opened)
+{
+    if (auto error = CCreateEditor(instance, opened); error.isNotEmpty())
+        return error;
+    if (opened.window == nullptr)
+        opened.window = std::make_unique<CEditorWindow>(*opened.editor);
     return {};
 }
 
@@ -29,5 +40,7 @@ juce::String CSnapshotEditor(juce::AudioPluginInstance& instance, const juce::Fi
             return error;
         CKeepTurning(settleSeconds, turn);
     }
+    if (auto error = opened.threadError(); error.isNotEmpty())
+        return error;
     return CWriteEditorPng(*opened.editor, png);
 }

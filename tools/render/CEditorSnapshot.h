@@ -3,28 +3,42 @@
 // (CScreenPixels.h says why the pixels come from there).
 #pragma once
 
+#include "CEditorThreadCheck.h"
 #include "CEditorWindow.h"
 
 #include <functional>
 #include <juce_audio_processors/juce_audio_processors.h>
 #include <memory>
 
-// The hosted plug-in's editor and the window it shows in. The window holds the editor: it goes
-// first, as it does when the whole goes (members go in reverse order).
+// The hosted plug-in's editor, the check of the threads it is resized on, and the window it shows
+// in. The window holds the editor: it goes first, as it does when the whole goes (members go in
+// reverse order).
 struct COpenedEditor
 {
     std::unique_ptr<juce::AudioProcessorEditor> editor;
+    std::unique_ptr<CEditorThreadCheck> threadCheck;
     std::unique_ptr<CEditorWindow> window;
 
     void close()
     {
         window.reset();
+        threadCheck.reset();
         editor.reset();
+    }
+
+    juce::String threadError() const
+    {
+        return threadCheck != nullptr ? threadCheck->error() : juce::String();
     }
 };
 
-// Opens the plug-in's editor in a window on the display, into `opened` (empty before); an error text,
-// or empty.
+// Makes the plug-in's editor, into `opened`, without showing it: as a host makes the view to ask
+// its size before it builds a window for it. Nothing when it is made already. An error text, or
+// empty.
+juce::String CCreateEditor(juce::AudioPluginInstance& instance, COpenedEditor& opened);
+
+// Shows the plug-in's editor in a window on the display, making it first when it is not made yet;
+// an error text, or empty.
 juce::String COpenEditor(juce::AudioPluginInstance& instance, COpenedEditor& opened);
 
 // `turn` runs one step of the host's loop (a block and the message loop); it is called until

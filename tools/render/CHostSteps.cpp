@@ -25,15 +25,16 @@ juce::String CHostStep::parse(const juce::String& text, juce::Array<CHostStep>& 
             step.kind = wait;
             step.seconds = value.getDoubleValue();
         }
-        else if (name == "editor" && (value == "open" || value == "close"))
-            step.kind = value == "open" ? openEditor : closeEditor;
+        else if (name == "editor" && (value == "create" || value == "open" || value == "close"))
+            step.kind = value == "create" ? createEditor : value == "open" ? openEditor : closeEditor;
         else if (name == "snapshot" && value.isNotEmpty())
         {
             step.kind = snapshot;
             step.file = value;
         }
         else
-            return "a step is program:N, wait:SECONDS, editor:open, editor:close or snapshot:FILE, not " +
+            return "a step is program:N, wait:SECONDS, editor:create, editor:open, editor:close or "
+                   "snapshot:FILE, not " +
                    item;
         steps.add(step);
     }
@@ -65,17 +66,21 @@ juce::String CRunHostSteps(juce::AudioPluginInstance& instance, const juce::Arra
             turn(); // once even for wait:0, so that the message loop runs between two steps
             CKeepTurning(step.seconds, turn);
             break;
+        case CHostStep::createEditor:
+            if (auto error = CCreateEditor(instance, opened); error.isNotEmpty())
+                return error;
+            break;
         case CHostStep::openEditor:
-            if (opened.editor != nullptr)
-                break;
             if (auto error = COpenEditor(instance, opened); error.isNotEmpty())
                 return error;
             break;
         case CHostStep::closeEditor:
+            if (auto error = opened.threadError(); error.isNotEmpty())
+                return error;
             opened.close();
             break;
         case CHostStep::snapshot:
-            if (opened.editor == nullptr)
+            if (opened.window == nullptr)
                 return "no editor is open for " + step.file;
             if (auto error = CWriteEditorPng(
                     *opened.editor, juce::File::getCurrentWorkingDirectory().getChildFile(step.file));
@@ -83,6 +88,8 @@ juce::String CRunHostSteps(juce::AudioPluginInstance& instance, const juce::Arra
                 return error;
             break;
         }
+        if (auto error = opened.threadError(); error.isNotEmpty())
+            return error;
     }
     return {};
 }

@@ -10,11 +10,12 @@ struct CHostStep
 {
     enum Kind
     {
-        program,     // program:N
-        wait,        // wait:SECONDS
-        openEditor,  // editor:open
-        closeEditor, // editor:close
-        snapshot,    // snapshot:FILE.png
+        program,      // program:N
+        wait,         // wait:SECONDS
+        createEditor, // editor:create
+        openEditor,   // editor:open
+        closeEditor,  // editor:close
+        snapshot,     // snapshot:FILE.png
     };
     Kind kind = wait;
     int number = 0;
@@ -30,6 +31,7 @@ struct CHostStep
 void CKeepTurning(double seconds, const std::function<void()>& turn);
 
 // Runs the steps; `turn` is one step of the host's loop (a block and the message loop). An editor
-// still open at the end is closed. Returns an error text, or empty.
+// still open at the end is closed. Returns an error text, or empty; the plug-in resizing its
+// editor from a thread other than the message thread is one.
 juce::String CRunHostSteps(juce::AudioPluginInstance& instance, const juce::Array<CHostStep>& steps,
                            const std::function<void()>& turn);
