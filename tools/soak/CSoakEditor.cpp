@@ -22,6 +22,7 @@ void CSoakEditor::open()
     opened.editor.reset(session.instance.createEditorIfNeeded());
     if (opened.editor == nullptr)
         CSoakJournal::fail("the plug-in gave no editor");
+    opened.threadCheck = std::make_unique<CEditorThreadCheck>(*opened.editor);
     opened.window = std::make_unique<CEditorWindow>(*opened.editor);
 }
 
@@ -34,6 +35,8 @@ void CSoakEditor::close()
         pointer->pressFirstButton(false);
     phase = Phase::none;
     CSoakJournal::note(CSoakActor::message, "closing the editor");
+    if (const auto error = opened.threadError(); error.isNotEmpty())
+        CSoakJournal::fail(error.toStdString());
     opened.close();
     ++session.figures.editorCycles;
 }
