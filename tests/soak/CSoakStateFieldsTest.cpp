@@ -57,6 +57,26 @@ TEST(SoakStateFields, ADifferenceIsNamedByRecordAndField)
               std::string::npos);
 }
 
+TEST(SoakStateFields, ABlockOfAPathAloneComesBackWithTheLoadedFilesSettings)
+{
+    // Saved while a program change was pending, or kept as it came when its instrument did not
+    // load: a restore lays no settings, so whatever records the loaded file brings are right.
+    CSoakTestState pathAlone;
+    const auto saved = joinStateEnvelope({CSoakJoinBlock({pathAlone.path, {}}), pathAlone.privateData});
+    CSoakTestState loaded;
+    loaded.instrument.gain = -6.0f;
+    EXPECT_EQ(CSoakDescribeDifference(saved, loaded.component()), "");
+
+    CSoakTestState elsewhere = loaded;
+    elsewhere.path = "/library/Organ.wud";
+    EXPECT_EQ(CSoakDescribeDifference(saved, elsewhere.component()),
+              "the instrument path differs: saved \"/library/Piano.wud\", restored \"/library/Organ.wud\"");
+    CSoakTestState otherPrivate = loaded;
+    otherPrivate.privateData.back() = 9;
+    EXPECT_EQ(CSoakDescribeDifference(saved, otherPrivate.component()),
+              "the framework's private data differs (9 and 9 bytes)");
+}
+
 TEST(SoakStateFields, NonFiniteSettingsAreFoundInEveryRecord)
 {
     const float nan = std::numeric_limits<float>::quiet_NaN();

@@ -201,6 +201,13 @@ std::string firstNonFinite(const Field (&fields)[n], const CSoakBytes& rest, std
     }
     return {};
 }
+std::string describePrivateDifference(const CSoakBytes& before, const CSoakBytes& after)
+{
+    if (before == after)
+        return {};
+    return "the framework's private data differs (" + std::to_string(before.size()) + " and " +
+           std::to_string(after.size()) + " bytes)";
+}
 } // namespace
 
 std::string CSoakDescribeDifference(const CSoakBytes& saved, const CSoakBytes& restored)
@@ -214,6 +221,10 @@ std::string CSoakDescribeDifference(const CSoakBytes& saved, const CSoakBytes& r
                std::to_string(restored.size()) + " bytes) and one of them is not a readable state";
     if (before.path != after.path)
         return "the instrument path differs: saved \"" + before.path + "\", restored \"" + after.path + "\"";
+    // A block of a path alone (saved while a program change was pending, and kept as it came when
+    // its instrument did not load) restores no settings: what comes back is the loaded file's own.
+    if (before.rest.empty())
+        return describePrivateDifference(privateBefore, privateAfter);
     if (before.rest.size() != after.rest.size())
         return "the records differ in length: saved " + std::to_string(before.rest.size()) +
                " bytes, restored " + std::to_string(after.rest.size());
@@ -239,10 +250,7 @@ std::string CSoakDescribeDifference(const CSoakBytes& saved, const CSoakBytes& r
                  << int{after.rest[at]};
         return text.str();
     }
-    if (privateBefore == privateAfter)
-        return {};
-    return "the framework's private data differs (" + std::to_string(privateBefore.size()) + " and " +
-           std::to_string(privateAfter.size()) + " bytes)";
+    return describePrivateDifference(privateBefore, privateAfter);
 }
 
 std::string CSoakFindNonFinite(const CSoakBytes& component)
