@@ -220,7 +220,10 @@ juce::String CRender(CLoadedPlugin& plugin, const CRenderOptions& options, const
     // starts the render at the same point on every run.
     if (options.preroll > 0.0)
     {
-        CWaitForLoadEnd(instance, options.preroll);
+        // A render that began while a load was still pending would differ from run to run.
+        if (CWaitForLoadEnd(instance, options.preroll) == CLoadEnd::stillPending)
+            return "the plug-in's load had not ended after the pre-roll's " + juce::String(options.preroll) +
+                   " s";
         const auto blocks = std::llround(options.preroll * options.sampleRate / options.blockSize);
         for (long long b = 0; b < blocks; ++b)
             turn();

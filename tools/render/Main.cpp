@@ -1,10 +1,12 @@
 // qrv-render: loads a VST3 bundle with the framework's VST3 hosting and either describes it
 // (--info) or renders MIDI through it to a WAV file. Exit codes: 0 done, 1 bad arguments,
-// 2 plug-in could not be loaded, 3 rendering failed (unreadable MIDI or state file, unwritable output).
+// 2 plug-in could not be loaded, 3 rendering failed (unreadable MIDI or state file, unwritable output,
+// a load still pending after the pre-roll, a step that failed).
 #include "CChangeNotices.h"
 #include "CCommandLine.h"
 #include "CPluginInfo.h"
 #include "CRenderJob.h"
+#include "CScreenPixels.h"
 
 #include <iostream>
 
@@ -25,6 +27,7 @@ int main(int argc, char* argv[])
         return 1;
     }
 
+    CIgnoreHarmlessWindowErrors();
     CLoadedPlugin plugin;
     if (auto error = CLoadPlugin(options.bundle, options.sampleRate, options.blockSize, plugin);
         error.isNotEmpty())
