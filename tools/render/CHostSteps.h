@@ -1,6 +1,7 @@
 // --steps: what a host does after the pre-roll, one step after another, on its message thread
 // while it keeps processing: asking for programs, opening and closing the editor, waiting, and
-// taking pictures of the open editor.
+// taking pictures of the open editor; with more than one instance of the plug-in (--instances),
+// choosing which one the steps that follow act on.
 #pragma once
 
 #include <functional>
@@ -10,12 +11,14 @@ struct CHostStep
 {
     enum Kind
     {
-        program,      // program:N
-        wait,         // wait:SECONDS
-        createEditor, // editor:create
-        openEditor,   // editor:open
-        closeEditor,  // editor:close
-        snapshot,     // snapshot:FILE.png
+        program,        // program:N
+        wait,           // wait:SECONDS
+        loaded,         // loaded:SECONDS
+        createEditor,   // editor:create
+        openEditor,     // editor:open
+        closeEditor,    // editor:close
+        snapshot,       // snapshot:FILE.png
+        chooseInstance, // instance:N, from 1
     };
     Kind kind = wait;
     int number = 0;
@@ -30,8 +33,10 @@ struct CHostStep
 // passed; not at all for none.
 void CKeepTurning(double seconds, const std::function<void()>& turn);
 
-// Runs the steps; `turn` is one step of the host's loop (a block and the message loop). An editor
-// still open at the end is closed. Returns an error text, or empty; the plug-in resizing its
-// editor from a thread other than the message thread is one.
-juce::String CRunHostSteps(juce::AudioPluginInstance& instance, const juce::Array<CHostStep>& steps,
-                           const std::function<void()>& turn);
+// Runs the steps on the instances, the first one until a step chooses another; `turn` is one step
+// of the host's loop (a block of each instance and the message loop). Editors still open at the
+// end are closed. Returns an error text, or empty; the plug-in resizing its editor from a thread other
+// than the message thread is one, and so is a load still pending when a loaded:S step has waited
+// S seconds for its end.
+juce::String CRunHostSteps(const juce::Array<juce::AudioPluginInstance*>& instances,
+                           const juce::Array<CHostStep>& steps, const std::function<void()>& turn);

@@ -28,26 +28,29 @@ int main(int argc, char* argv[])
     }
 
     CIgnoreHarmlessWindowErrors();
-    CLoadedPlugin plugin;
-    if (auto error = CLoadPlugin(options.bundle, options.sampleRate, options.blockSize, plugin);
-        error.isNotEmpty())
-    {
-        std::cerr << "qrv-render: " << error << std::endl;
-        return 2;
-    }
+    std::vector<CLoadedPlugin> plugins(static_cast<size_t>(options.info ? 1 : options.instances));
+    for (auto& plugin : plugins)
+        if (auto error = CLoadPlugin(options.bundle, options.sampleRate, options.blockSize, plugin);
+            error.isNotEmpty())
+        {
+            std::cerr << "qrv-render: " << error << std::endl;
+            return 2;
+        }
 
     int result = 0;
     {
         // Before anything runs the message loop, so that the first load's end is heard too.
-        const CChangeNotices notices(*plugin.instance);
+        const CChangeNotices notices(*plugins.front().instance);
         if (options.info)
-            std::cout << juce::JSON::toString(CDescribePlugin(plugin), true) << std::endl;
-        else if (auto error = CRender(plugin, options, notices); error.isNotEmpty())
+            std::cout << juce::JSON::toString(CDescribePlugin(plugins.front()), true) << std::endl;
+        else if (auto error = CRender(plugins, options, notices); error.isNotEmpty())
         {
             std::cerr << "qrv-render: " << error << std::endl;
             result = 3;
         }
     }
-    plugin.instance.reset();
+    // The last made goes first.
+    while (!plugins.empty())
+        plugins.pop_back();
     return result;
 }
