@@ -3,7 +3,7 @@
 // On Linux the plug-in's messages run through the run loop a host's frame offers, on a thread of
 // the plug-in's own before any view is made, and on the host's thread from the view's making on.
 // Many hosts hand every view the same run loop (the framework's hosting does, which the render
-// host is made with).
+// host is made with); some offer none.
 #include "CEditorPictures.h"
 #include "CTestLibrary.h"
 #include "PngWriter.h"
@@ -96,4 +96,30 @@ TEST_F(PluginEditorMessages, ClosingOneOfTwoEditorsLeavesTheOtherLoadingAndShowi
 {
     expectBShownAfter(
         2, "instance:1,editor:open,instance:2,editor:open,wait:1,instance:1,editor:close,instance:2");
+}
+
+TEST_F(PluginEditorMessages, AnEditorInAFrameWithoutARunLoopLoadsAndShowsWhatItLoads)
+{
+    struct Case
+    {
+        const char* name;
+        int instances;
+        juce::String steps; // before B is asked for, of the last instance
+    };
+    const Case cases[] = {
+        {"the only editor", 1, "frame:without-run-loop,editor:open,wait:1"},
+        {"its run loop gone with the other editor, whose frame offered one", 2,
+         "instance:1,editor:open,instance:2,frame:without-run-loop,editor:open,wait:1,instance:1,editor:"
+         "close,"
+         "instance:2"},
+        {"after another editor was made and closed without being shown", 2,
+         "instance:2,frame:without-run-loop,editor:open,wait:1,instance:1,editor:create,wait:0.5,editor:"
+         "close,"
+         "instance:2"},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        expectBShownAfter(c.instances, c.steps);
+    }
 }

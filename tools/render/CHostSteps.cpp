@@ -1,6 +1,5 @@
 #include "CHostSteps.h"
 
-#include "CEditorSnapshot.h"
 #include "CLoadEndWait.h"
 
 juce::String CHostStep::parse(const juce::String& text, juce::Array<CHostStep>& steps)
@@ -22,6 +21,11 @@ juce::String CHostStep::parse(const juce::String& text, juce::Array<CHostStep>& 
             step.kind = chooseInstance;
             step.number = value.getIntValue();
         }
+        else if (name == "frame" && (value == "hosting" || value == "without-run-loop"))
+        {
+            step.kind = chooseFrame;
+            step.frame = value == "hosting" ? CEditorFrame::hosting : CEditorFrame::withoutRunLoop;
+        }
         else if (name == "wait" || name == "loaded")
         {
             // Strictly: read loosely, "wait:abc" would be no wait at all.
@@ -40,7 +44,7 @@ juce::String CHostStep::parse(const juce::String& text, juce::Array<CHostStep>& 
         }
         else
             return "a step is program:N, wait:SECONDS, loaded:SECONDS, editor:create, editor:open, "
-                   "editor:close, snapshot:FILE or instance:N, not " +
+                   "editor:close, snapshot:FILE, instance:N or frame:hosting|without-run-loop, not " +
                    item;
         steps.add(step);
     }
@@ -67,6 +71,7 @@ juce::String CRunHostSteps(const juce::Array<juce::AudioPluginInstance*>& instan
         return juce::String();
     };
     int chosen = 0;
+    auto frame = CEditorFrame::hosting;
     for (const auto& step : steps)
     {
         auto& instance = *instances[chosen];
@@ -77,6 +82,9 @@ juce::String CRunHostSteps(const juce::Array<juce::AudioPluginInstance*>& instan
             if (step.number > instances.size())
                 return "no instance " + juce::String(step.number) + " of " + juce::String(instances.size());
             chosen = step.number - 1;
+            break;
+        case CHostStep::chooseFrame:
+            frame = step.frame;
             break;
         case CHostStep::program:
             if (step.number >= instance.getNumPrograms())
@@ -94,11 +102,11 @@ juce::String CRunHostSteps(const juce::Array<juce::AudioPluginInstance*>& instan
                                              : juce::String());
             break;
         case CHostStep::createEditor:
-            if (auto error = CCreateEditor(instance, opened); error.isNotEmpty())
+            if (auto error = CCreateEditor(instance, opened, frame); error.isNotEmpty())
                 return error;
             break;
         case CHostStep::openEditor:
-            if (auto error = COpenEditor(instance, opened); error.isNotEmpty())
+            if (auto error = COpenEditor(instance, opened, frame); error.isNotEmpty())
                 return error;
             break;
         case CHostStep::closeEditor:
