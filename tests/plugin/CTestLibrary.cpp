@@ -33,6 +33,16 @@ juce::File CTestLibrary::addBytes(const juce::String& relativePath, const FileBy
     return file;
 }
 
+WudInstrument makeInstrumentWithSampleNowhere(const std::string& name)
+{
+    auto instrument = makeSineInstrument(name);
+    instrument.samplesEmbedded = 0;
+    auto& zone = instrument.groups[0].zones[0];
+    zone.sample.reset();
+    zone.sampleName = "nowhere.wav";
+    return instrument;
+}
+
 CRenderedAudio CRenderedAudio::read(const juce::File& wav)
 {
     CRenderedAudio audio;

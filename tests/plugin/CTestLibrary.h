@@ -26,6 +26,11 @@ private:
     juce::File root;
 };
 
+// A sine instrument whose one sample is a WAV file that is nowhere: on a display the plug-in puts
+// up a chooser for its folder, with or without its editor open, and the load waits for an answer
+// that no test gives.
+WudInstrument makeInstrumentWithSampleNowhere(const std::string& name);
+
 // The rendered file and what the tests measure in it.
 struct CRenderedAudio
 {

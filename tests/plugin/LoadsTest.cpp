@@ -1,5 +1,6 @@
 // Loads as a host and its user see them: program changes that overlap a load, an editor that is
-// open when a load ends, and an editor opened after a load failed.
+// open when a load ends, a chooser a load puts up with no editor open, and an editor opened after
+// a load failed.
 #include "CEditorPictures.h"
 #include "CTestLibrary.h"
 
@@ -73,6 +74,20 @@ TEST(PluginLoads, AnEditorOpenWhenALoadEndsShowsTheLoadedInstrument)
     EXPECT_EQ(during.getBounds(), juce::Rectangle<int>(0, 0, 300, 120));
     ASSERT_EQ(during.getBounds(), fresh.getBounds());
     EXPECT_LE(largestDifference(during, fresh), 8) << "the labels are filled in as in a fresh editor";
+}
+
+// The window system answers some of the framework's requests for a window with harmless errors,
+// which end a process that keeps Xlib's own handler of them: the host must survive them for the
+// plug-in's windows too, which it puts up with no editor open.
+TEST(PluginLoads, AChooserPutUpWithNoEditorOpenLeavesTheHostStanding)
+{
+    CRenderHost host;
+    CTestLibrary library(host);
+    library.add("Asking.wud", makeInstrumentWithSampleNowhere("Asking"));
+
+    const auto result = host.runWithDisplay({CRenderHost::bundlePath(), "--steps", "wait:1"}, 180000);
+    EXPECT_EQ(result.exitCode, 0) << result.output;
+    EXPECT_EQ(result.reportedProgram(), 0) << result.output;
 }
 
 TEST(PluginLoads, AnEditorOpenedAfterTheFirstLoadFailedSaysWhy)

@@ -118,16 +118,20 @@ TEST_F(PluginProjectOpened, OpeningTheEditorKeepsAProjectWhoseInstrumentIsMissin
     expectKeptAfter("saved.state", cases);
 }
 
-TEST_F(PluginProjectOpened, AskingForThePlayingProgramKeepsAProjectWhoseInstrumentIsMissing)
+TEST_F(PluginProjectOpened, AHostAskingForThePlayingProgramKeepsAProjectWhoseInstrumentIsMissing)
 {
     // The project names an instrument that is nowhere, in a library of A and B: A, program 0,
     // plays instead, and the host asks for it, as a host does that restores the program parameter
-    // with its project.
+    // with its project. The framework's VST3 controller passes on no request for the program in
+    // force, so the plug-in never hears the host's: these rows show what such a host gets. The
+    // plug-in's own rule, that asking again for what plays chooses nothing, is tested in process,
+    // and here by the editor, which asks again for what plays as it opens after a failed load.
     CWriteStateWithPath(file("saved.state"), "/nowhere/Gone.wud", file("nowhere.state"));
     const std::vector<Steps> cases{
-        {"the playing program asked for", "program:0,wait:2"},
-        {"the playing program asked for with the editor open", "editor:open,wait:1,program:0,wait:2"},
-        {"the editor opened", "editor:open,wait:2"},
+        {"the playing program asked for, which the controller keeps from the plug-in", "program:0,wait:2"},
+        {"the editor opened, which asks again, then the playing program asked for",
+         "editor:open,wait:1,program:0,wait:2"},
+        {"the editor opened, which asks again", "editor:open,wait:2"},
     };
     expectKeptAfter("nowhere.state", cases);
 }

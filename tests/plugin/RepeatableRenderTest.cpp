@@ -67,3 +67,18 @@ TEST_F(PluginRepeatableRender, TwoRunsOfOneCommandGiveTheSameSamples)
         EXPECT_TRUE(difference.none()) << "channel " << difference.channel << ", sample " << difference.frame;
     }
 }
+
+// A pre-roll that ends while the load is still pending would start the render at another point of
+// the plug-in's life on every run: the host says so and renders nothing.
+TEST_F(PluginRepeatableRender, APreRollThatEndsWhileTheLoadIsPendingFailsTheRender)
+{
+    // C's load waits for an answer that nobody gives, however long the pre-roll.
+    library.add("C.wud", makeInstrumentWithSampleNowhere("C"));
+
+    auto arguments = CNoteRenderArguments("out.wav", "1");
+    arguments.addArray({"--program", "2"});
+    const auto result = host.runWithDisplay(arguments, 180000);
+    EXPECT_EQ(result.exitCode, 3) << result.output;
+    EXPECT_TRUE(result.output.contains("load had not ended after the pre-roll's 1 s")) << result.output;
+    EXPECT_FALSE(file("out.wav").exists()) << "nothing is rendered";
+}

@@ -1,24 +1,33 @@
 #include "CEditorSnapshot.h"
 
+#include "CEditorWithoutRunLoop.h"
 #include "CHostSteps.h"
 #include "CScreenPixels.h"
 
-juce::String CCreateEditor(juce::AudioPluginInstance& instance, COpenedEditor& opened)
+juce::String CCreateEditor(juce::AudioPluginInstance& instance, COpenedEditor& opened, CEditorFrame frame)
 {
     if (opened.editor != nullptr)
         return {};
     if (auto error = CPrepareScreenReading(); error.isNotEmpty())
         return error;
-    opened.editor.reset(instance.createEditorIfNeeded());
+    if (frame == CEditorFrame::withoutRunLoop)
+    {
+        juce::String error;
+        opened.editor = CMakeEditorWithoutRunLoop(instance, error);
+        if (opened.editor == nullptr)
+            return error;
+    }
+    else
+        opened.editor.reset(instance.createEditorIfNeeded());
     if (opened.editor == nullptr)
         return "the plug-in has no editor";
     opened.threadCheck = std::make_unique<CEditorThreadCheck>(*opened.editor);
     return {};
 }
 
-juce::String COpenEditor(juce::AudioPluginInstance& instance, COpenedEditor& opened)
+juce::String COpenEditor(juce::AudioPluginInstance& instance, COpenedEditor& opened, CEditorFrame frame)
 {
-    if (auto error = CCreateEditor(instance, opened); error.isNotEmpty())
+    if (auto error = CCreateEditor(instance, opened, frame); error.isNotEmpty())
         return error;
     if (opened.window == nullptr)
         opened.window = std::make_unique<CEditorWindow>(*opened.editor);

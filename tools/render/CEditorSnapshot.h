@@ -32,14 +32,25 @@ struct COpenedEditor
     }
 };
 
+// What the editor's view is attached to: the window of the framework's hosting, which offers the
+// view the hosting's run loop (one for all views), or a frame of the render host's own that offers
+// none (CEditorWithoutRunLoop.h).
+enum class CEditorFrame
+{
+    hosting,
+    withoutRunLoop,
+};
+
 // Makes the plug-in's editor, into `opened`, without showing it: as a host makes the view to ask
 // its size before it builds a window for it. Nothing when it is made already. An error text, or
 // empty.
-juce::String CCreateEditor(juce::AudioPluginInstance& instance, COpenedEditor& opened);
+juce::String CCreateEditor(juce::AudioPluginInstance& instance, COpenedEditor& opened,
+                           CEditorFrame frame = CEditorFrame::hosting);
 
 // Shows the plug-in's editor in a window on the display, making it first when it is not made yet;
 // an error text, or empty.
-juce::String COpenEditor(juce::AudioPluginInstance& instance, COpenedEditor& opened);
+juce::String COpenEditor(juce::AudioPluginInstance& instance, COpenedEditor& opened,
+                         CEditorFrame frame = CEditorFrame::hosting);
 
 // `turn` runs one step of the host's loop (a block and the message loop); it is called until
 // settleMs have passed. Then `act`, when given, works on the open editor (the host-side component

@@ -41,14 +41,25 @@ void pumpMessages()
 }
 } // namespace
 
-bool CWaitForLoadEnd(juce::AudioPluginInstance& instance, double maxSeconds)
+CLoadEnd CWaitForLoadEnd(juce::AudioPluginInstance& instance, double maxSeconds,
+                         const std::function<void()>& turn)
 {
     const double end = juce::Time::getMillisecondCounterHiRes() + maxSeconds * 1000.0;
     const auto status = askForLoadStatus(instance);
     // Once at least, before the first answer: what the plug-in hands its message thread on a
     // request may itself ask for a load.
+    bool pending = true;
     do
-        pumpMessages();
-    while ((status == nullptr || status->isLoadPending()) && juce::Time::getMillisecondCounterHiRes() < end);
-    return status != nullptr && !status->isLoadPending();
+    {
+        turn();
+        pending = status == nullptr || status->isLoadPending();
+    } while (pending && juce::Time::getMillisecondCounterHiRes() < end);
+    if (status == nullptr)
+        return CLoadEnd::notAnswered;
+    return pending ? CLoadEnd::stillPending : CLoadEnd::ended;
+}
+
+CLoadEnd CWaitForLoadEnd(juce::AudioPluginInstance& instance, double maxSeconds)
+{
+    return CWaitForLoadEnd(instance, maxSeconds, pumpMessages);
 }

@@ -154,9 +154,13 @@ void addLevels(PairLevel& level, const float* samples, int length)
 }
 } // namespace
 
-juce::String CRender(CLoadedPlugin& plugin, const CRenderOptions& options, const CChangeNotices& notices)
+juce::String CRender(std::vector<CLoadedPlugin>& plugins, const CRenderOptions& options,
+                     const CChangeNotices& notices)
 {
-    auto& instance = *plugin.instance;
+    auto& instance = *plugins.front().instance;
+    juce::Array<juce::AudioPluginInstance*> instances;
+    for (auto& plugin : plugins)
+        instances.add(plugin.instance.get());
     std::vector<TimedMessage> events;
     if (options.midiFile.isNotEmpty())
         if (auto error = readMidiFile(options.midiFile, options.sampleRate, events); error.isNotEmpty())
@@ -170,8 +174,13 @@ juce::String CRender(CLoadedPlugin& plugin, const CRenderOptions& options, const
     if (!options.busLayouts.isEmpty() && !changeBusesLater)
         if (auto error = applyBusLayouts(instance, options); error.isNotEmpty())
             return error;
-    instance.setNonRealtime(true);
-    instance.prepareToPlay(options.sampleRate, options.blockSize);
+    for (auto* each : instances)
+    {
+        if (each != &instance)
+            each->enableAllBuses();
+        each->setNonRealtime(true);
+        each->prepareToPlay(options.sampleRate, options.blockSize);
+    }
 
     if (options.stateIn.isNotEmpty())
     {
@@ -200,13 +209,26 @@ juce::String CRender(CLoadedPlugin& plugin, const CRenderOptions& options, const
 
     juce::AudioBuffer<float> block(juce::jmax(instance.getTotalNumOutputChannels(), 1), options.blockSize);
     juce::MidiBuffer midi;
+    // The other instances' blocks: theirs keep their own layout.
+    std::vector<juce::AudioBuffer<float>> otherBlocks;
+    for (auto* other : instances)
+        if (other != &instance)
+            otherBlocks.emplace_back(juce::jmax(other->getTotalNumOutputChannels(), 1), options.blockSize);
 
-    // One turn of a host that is playing: a silent block, then the message thread runs.
+    // One turn of a host that is playing: a silent block of each instance, then the message
+    // thread runs.
     auto turn = [&]
     {
         block.clear();
         midi.clear();
         instance.processBlock(block, midi);
+        for (int i = 1; i < instances.size(); ++i)
+        {
+            auto& otherBlock = otherBlocks[static_cast<size_t>(i - 1)];
+            otherBlock.clear();
+            midi.clear();
+            instances[i]->processBlock(otherBlock, midi);
+        }
         pumpMessages(10);
     };
     // What the plug-in told the host over the run, once the host is done with it.
@@ -220,7 +242,12 @@ juce::String CRender(CLoadedPlugin& plugin, const CRenderOptions& options, const
     // starts the render at the same point on every run.
     if (options.preroll > 0.0)
     {
-        CWaitForLoadEnd(instance, options.preroll);
+        // A render that began while a load was still pending would differ from run to run.
+        for (int i = 0; i < instances.size(); ++i)
+            if (CWaitForLoadEnd(*instances[i], options.preroll) == CLoadEnd::stillPending)
+                return "the plug-in's load had not ended after the pre-roll's " +
+                       juce::String(options.preroll) + " s" +
+                       (instances.size() > 1 ? " (instance " + juce::String(i + 1) + ")" : juce::String());
         const auto blocks = std::llround(options.preroll * options.sampleRate / options.blockSize);
         for (long long b = 0; b < blocks; ++b)
             turn();
@@ -228,9 +255,12 @@ juce::String CRender(CLoadedPlugin& plugin, const CRenderOptions& options, const
 
     if (!options.steps.isEmpty())
     {
-        if (auto error = CRunHostSteps(instance, options.steps, turn); error.isNotEmpty())
+        if (auto error = CRunHostSteps(instances, options.steps, turn); error.isNotEmpty())
             return error;
         std::cout << "program: " << instance.getCurrentProgram() << std::endl;
+        for (int i = 1; i < instances.size(); ++i)
+            std::cout << "program of instance " << i + 1 << ": " << instances[i]->getCurrentProgram()
+                      << std::endl;
         if (options.output.isEmpty() && options.editorPng.isEmpty())
         {
             if (auto error = saveState(instance, options); error.isNotEmpty())

@@ -5,6 +5,10 @@
 #include "CPluginLoader.h"
 #include "CRenderOptions.h"
 
-// Returns an error text, or empty after writing the file and printing the figures of `notices`
-// (heard since the plug-in was made) and the levels line.
-juce::String CRender(CLoadedPlugin& plugin, const CRenderOptions& options, const CChangeNotices& notices);
+#include <vector>
+
+// Renders the first of `plugins`; the others are prepared, pre-rolled and processed with it, for
+// the steps that act on them. Returns an error text, or empty after writing the file and printing
+// the figures of `notices` (heard since the first plug-in was made) and the levels line.
+juce::String CRender(std::vector<CLoadedPlugin>& plugins, const CRenderOptions& options,
+                     const CChangeNotices& notices);

@@ -39,7 +39,8 @@ juce::String CRenderOptions::usage()
            "                           preparing the plug-in around it as a host does (0: before it)\n"
            "      --preroll S          before rendering, run the message loop until the plug-in says no\n"
            "                           load is pending (it is asked; at most S seconds), then S seconds of\n"
-           "                           silent blocks: the same render on every run\n"
+           "                           silent blocks: the same render on every run; a load still pending\n"
+           "                           after S seconds ends the run with an error\n"
            "      --editor-png FILE    after the pre-roll, open the plug-in's editor in a window, let it\n"
            "                           settle and write what the display shows of it to FILE (needs an\n"
            "                           X display: xvfb-run -s '-screen 0 1280x1024x24' where there is none,\n"
@@ -55,7 +56,20 @@ juce::String CRenderOptions::usage()
            "                           builds a window), editor:open and editor:close show the editor in\n"
            "                           a window and close it, and\n"
            "                           snapshot:FILE writes what the display shows of the open editor to\n"
-           "                           FILE (PNG); then prints the program the plug-in reports as current\n"
+           "                           FILE (PNG), loaded:S keeps processing until the plug-in says that\n"
+           "                           its loads have ended (an error when one is still pending after S\n"
+           "                           seconds), instance:N makes the steps that follow act on instance N\n"
+           "                           (from 1; see --instances), and frame:without-run-loop attaches\n"
+           "                           the views of the editors made after it to a frame that offers no\n"
+           "                           run loop, as some Linux hosts do (frame:hosting, where they start,\n"
+           "                           to the framework's hosting's, which offers its one run loop to\n"
+           "                           every view); then prints the program the plug-in reports as\n"
+           "                           current (\"program: N\"; of instance K after the first, \"program\n"
+           "                           of instance K: N\")\n"
+           "      --instances N        make N instances of the plug-in in this process (1 to 8; 1): each\n"
+           "                           is pre-rolled and processed, but only the first renders, and the\n"
+           "                           others take only the steps that choose them\n"
+
            "  State, program, pre-roll and parameters are applied in that order, before the render.\n"
            "  The last line printed gives the peak and RMS level of each written pair; with --bus, the\n"
            "  line before it gives those of each bus over all its channels, from the layout change on.\n"
@@ -67,6 +81,9 @@ juce::String CRenderOptions::usage()
 
 namespace
 {
+// Enough for what hosts do with several at once; each loads an instrument of its own.
+constexpr int maxInstances = 8;
+
 bool splitAssignment(const juce::String& text, juce::StringPairArray& into)
 {
     const int equals = text.indexOfChar('=');
@@ -202,6 +219,12 @@ juce::String CRenderOptions::parse(const juce::StringArray& arguments)
             if (auto error = CHostStep::parse(value, steps); error.isNotEmpty())
                 return error;
         }
+        else if (argument == "--instances")
+        {
+            if (!value.containsOnly("0123456789") || value.isEmpty())
+                return "instances are a number from 1 to " + juce::String(maxInstances) + ", not " + value;
+            instances = value.getIntValue();
+        }
         else if (argument == "--bus-change-at")
             busChangeAt = value.getDoubleValue();
         else if (argument == "--pairs")
@@ -235,6 +258,8 @@ juce::String CRenderOptions::parse(const juce::StringArray& arguments)
     if (!(seconds > 0.0 && seconds <= 3600.0) || !(preroll >= 0.0 && preroll <= 600.0) ||
         !(busChangeAt >= 0.0 && busChangeAt <= seconds))
         return "length out of range";
+    if (instances < 1 || instances > maxInstances)
+        return "instances are a number from 1 to " + juce::String(maxInstances);
     if (channel < 1 || channel > 16)
         return "MIDI channel out of range";
     for (const auto& note : notes)

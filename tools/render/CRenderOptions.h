@@ -52,6 +52,7 @@ struct CRenderOptions
     juce::Array<CRenderBusLayout> busLayouts;
     double busChangeAt = 0.0;     // seconds into the render
     juce::Array<CHostStep> steps; // after the pre-roll
+    int instances = 1;            // of the plug-in, in one process; all but the first for steps only
 
     static juce::String usage();
     // Fills the options from the arguments (without the program name); returns an error text or empty.

@@ -35,6 +35,11 @@ juce::uint8 channel(unsigned long pixel, unsigned long mask)
 }
 } // namespace
 
+void CIgnoreHarmlessWindowErrors()
+{
+    XSetErrorHandler(ignoreXError);
+}
+
 juce::String CPrepareScreenReading()
 {
     if (juce::Desktop::getInstance().getDisplays().getPrimaryDisplay() == nullptr)

@@ -5,6 +5,11 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+// Keeps the process running through the harmless errors the window system answers some of the
+// framework's requests with: the plug-in may put up windows of its own (a box, a file chooser)
+// with no editor open. Before the plug-in is loaded.
+void CIgnoreHarmlessWindowErrors();
+
 // Readies the window system before the editor opens; an error text when there is no desktop to
 // open it on.
 juce::String CPrepareScreenReading();

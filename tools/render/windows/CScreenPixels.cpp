@@ -82,6 +82,11 @@ bool canOpenWindows()
 }
 } // namespace
 
+void CIgnoreHarmlessWindowErrors()
+{
+    // Windows reports no window errors a process must survive.
+}
+
 juce::String CPrepareScreenReading()
 {
     if (juce::Desktop::getInstance().getDisplays().getPrimaryDisplay() == nullptr || !canOpenWindows())
