@@ -2,7 +2,9 @@
 """Checks of the Windows bundle against the Linux build, run by ctest in the Windows build.
 
   imports  the DLL exports the VST3 entry points and imports no DLL beyond Windows' own
-  info     the render host's --info of the Windows bundle (under wine) equals the Linux bundle's
+  info     the render host's --info of the Windows bundle (under wine) equals the Linux bundle's,
+           with the demo library and with a library whose names begin with letters outside ASCII,
+           which both list in one order
   render   the demo instrument rendered from the same notes by both gives the same bits
   bend     a passage of pitch-bend sweeps and held bends through the drive, chorus, delay and
            reverb, from a MIDI file, renders to the same bits in both builds
@@ -91,12 +93,28 @@ class Builds:
                 library.mkdir(parents=True, exist_ok=True)
                 run([str(self.make_demo), str(library), "--external"])
 
-    def linux(self, arguments, display=False):
+    def accented_bundle(self, side):
+        """A copy of the side's bundle in a folder of its own, beside a library of two instruments
+        whose names begin with "D" and with "É": Demo External and a copy of the demo, named "Demo"."""
+        built = self.linux_bundle if side == "linux" else self.windows_bundle
+        folder = self.work / f"accented-{side}"
+        bundle = folder / built.name
+        # Made again on every run: the bundle of the run before may come from an older build.
+        shutil.rmtree(folder, ignore_errors=True)
+        shutil.copytree(built, bundle)
+        library = self.library(bundle)
+        library.mkdir()
+        shutil.copyfile(self.library(built) / "Demo External.wud", library / "Demo External.wud")
+        shutil.copyfile(self.library(built) / "Demo.wud", library / ACCENTED_NAME)
+        shutil.copytree(self.library(built) / "Demo Samples", library / "Demo Samples")
+        return bundle
+
+    def linux(self, arguments, display=False, bundle=None):
         home = self.work / "linux-home"
         shutil.rmtree(home, ignore_errors=True)
         home.mkdir(parents=True)
         environment = dict(os.environ, HOME=str(home))
-        command = [str(self.linux_render), str(self.linux_bundle)] + arguments
+        command = [str(self.linux_render), str(bundle or self.linux_bundle)] + arguments
         return run([str(WITH_DISPLAY)] + command if display else command, env=environment)
 
     def windows(self, arguments, display=False, bundle=None):
@@ -154,17 +172,37 @@ def check_imports(builds):
         fail(f"imports DLLs that Windows does not have: {sorted(foreign)}")
 
 
+# The demo's copy in the library of accented_bundle: its first letter is no ASCII letter, and the
+# C library's letter tests, which the framework's natural order asks, know it on Windows but not on
+# Linux in the "C" locale that hosts leave in place.
+ACCENTED_NAME = "Éclair.wud"
+# That library's programs as every build lists them: "D" before "É".
+ACCENTED_PROGRAMS = {"count": 2, "names": ["Demo External", "Demo"]}
+
+
+def compare_info(linux, windows, library):
+    if linux != windows:
+        for key in sorted(set(linux) | set(windows)):
+            if linux.get(key) != windows.get(key):
+                print(f"{key}:\n  linux   {linux.get(key)}\n  windows {windows.get(key)}")
+        fail(f"--info differs between the builds with {library}")
+
+
 def check_info(builds):
     # The programs are the library's instruments: both libraries must hold the demo first.
     builds.fill_libraries()
     linux = json.loads(builds.linux(["--info"]))
     windows = json.loads(builds.windows(["--info"]))
-    if linux != windows:
-        for key in sorted(set(linux) | set(windows)):
-            if linux.get(key) != windows.get(key):
-                print(f"{key}:\n  linux   {linux.get(key)}\n  windows {windows.get(key)}")
-        fail("--info differs between the builds")
+    compare_info(linux, windows, "the demo library")
     print(f"--info equal: {len(linux.get('parameters', []))} parameters, {len(linux.get('outputs', []))} outputs")
+
+    # A program number must name one instrument in both builds.
+    linux = json.loads(builds.linux(["--info"], bundle=builds.accented_bundle("linux")))
+    windows = json.loads(builds.windows(["--info"], bundle=builds.accented_bundle("windows")))
+    compare_info(linux, windows, f"a library holding {ACCENTED_NAME!r}")
+    if linux["programs"] != ACCENTED_PROGRAMS:
+        fail(f"the library holding {ACCENTED_NAME!r} lists the programs {linux['programs']}, not {ACCENTED_PROGRAMS}")
+    print(f"both builds list the library holding {ACCENTED_NAME!r} as {linux['programs']['names']}")
 
 
 def read_float_wave(path):
