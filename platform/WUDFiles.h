@@ -17,6 +17,12 @@ std::FILE* WUDOpenFile(const std::string& path);
 // end of the file or on an error, or -1 when no file lies beneath the stream (one over memory).
 std::int64_t WUDReadAt(std::FILE* stream, void* destination, std::size_t count, std::uint64_t offset);
 
+// True when the system takes the two paths for one name, as it compares file names: byte for byte
+// on POSIX, where "A.wud" and "a.wud" are two files; on Windows without case, as
+// WUDEqualsIgnoringCase compares ("C:\Lib\Demo.wud" and "c:\lib\DEMO.WUD"), with "/" and "\"
+// alike. Decided by the system, not by probing the file system a path lies on.
+bool WUDPathsEqual(const std::string& a, const std::string& b);
+
 // True when the path names an existing folder (links followed).
 bool WUDIsFolder(const std::string& path);
 

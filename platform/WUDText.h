@@ -1,6 +1,6 @@
 // Comparison of UTF-8 texts, such as instrument file names, that ignores the case of letters the
 // same way whatever locale the host has set (most hosts never call setlocale, and in the "C" locale
-// the C library leaves every letter outside ASCII as it is).
+// the C library leaves every letter outside ASCII as it is), and their natural order.
 #pragma once
 
 #include <string>
@@ -21,3 +21,23 @@
 // brings fewer variants together: there "ς", "ſ", the Kelvin sign and "ẞ" stay apart from "σ",
 // "s", "k" and "ß", and letters beyond U+FFFF are compared as they are.
 bool WUDEqualsIgnoringCase(const std::string& a, const std::string& b);
+
+// The natural order of two UTF-8 texts, such as the library's paths: negative when a comes first,
+// positive when b does, 0 only when they are the same bytes. The order is the same on every system
+// and in every locale: the library's program numbers, which hosts store, must not change with
+// either. Its rules:
+// - Runs of the digits 0-9 compare by their value ("Piano 2" before "Piano 10"); a run that
+//   starts with 0 compares digit by digit, before every run that does not ("01" before "1").
+// - Letters compare without their case, by one folding that every build shares: Unicode's simple
+//   case folding, as the POSIX backend above folds ("Éclair" and "éclair", "ΣΟΦΙΑ" and
+//   "σοφια"), from tables made from the Unicode character database (WUDTextTables.h).
+// - A character that is no part of a word (punctuation, symbols, controls) comes before one that
+//   is (letters and digits of every script, marks); within each kind, by the folded character.
+// - Blanks at the start are skipped, and a run of them (spaces, tabs and Unicode's other
+//   separating spaces) counts as one that comes before any other character, after the end.
+// - Texts alike by these rules ("Piano" and "piano") compare byte for byte.
+// Each byte of a sequence that is not well-formed UTF-8 counts as a character of its own, after
+// every real one, outside words.
+// For ASCII texts this is the framework's natural order (juce::String::compareNatural without
+// case) in the "C" locale, with its ties broken byte for byte.
+int WUDCompareNatural(const std::string& a, const std::string& b);

@@ -117,10 +117,16 @@ void CQRV::loadInstrument(int index, juce::String path, juce::MemoryBlock state,
         const juce::ScopedLock lock(libraryLock);
         if (index < 0 || index >= instrumentPaths.size() || path.isNotEmpty())
         {
+            // A path that the system takes for an entry's name is that entry, spelt as the library
+            // spells it, from the request on: the program reported, the state saved and a request
+            // for the entry again all see the entry. Only Windows takes another case for the same
+            // name; on Linux "a.wud" beside "A.wud" is a file, and an entry, of its own.
+            const std::string wanted = path.toStdString();
             for (int i = 0; i < instrumentPaths.size(); ++i)
-                if (equalIgnoringCase(instrumentPaths[i], path))
+                if (WUDPathsEqual(instrumentPaths[i].toStdString(), wanted))
                 {
                     index = i;
+                    path = instrumentPaths[i];
                     break;
                 }
         }

@@ -1,6 +1,11 @@
 #include "CQRVPaths.h"
 
+#include "WUDText.h"
+
 #include <filesystem>
+#include <string>
+#include <utility>
+#include <vector>
 
 namespace
 {
@@ -86,7 +91,16 @@ juce::StringArray CQRVFindInstrumentFiles(const juce::String& folderText)
             if (isRegularFile(file))
                 paths.add(file.getFullPathName());
     }
-    std::sort(paths.begin(), paths.end(),
-              [](const juce::String& a, const juce::String& b) { return a.compareNatural(b, false) < 0; });
-    return paths;
+    // Our own order, not the framework's: its letter test and case folding come from the C library,
+    // which sorts names outside ASCII differently on Linux and on Windows, and with the locale.
+    std::vector<std::pair<std::string, juce::String>> keyed;
+    keyed.reserve(static_cast<size_t>(paths.size()));
+    for (const auto& path : paths)
+        keyed.emplace_back(path.toStdString(), path);
+    std::sort(keyed.begin(), keyed.end(),
+              [](const auto& a, const auto& b) { return WUDCompareNatural(a.first, b.first) < 0; });
+    juce::StringArray sorted;
+    for (const auto& [key, path] : keyed)
+        sorted.add(path);
+    return sorted;
 }

@@ -21,5 +21,6 @@ juce::String CQRVParentOf(const juce::String& path);
 juce::String CQRVFindFileInFolders(const juce::String& searchPath, const juce::String& fileName);
 
 // Every ".wud" file below the folders of `folders` (separated by ";"), recursively, regular files
-// only, without following link cycles; sorted in natural order of the whole path, ignoring case.
+// only, without following link cycles; sorted in natural order of the whole path, ignoring case, the
+// same on every system and in every locale (WUDCompareNatural).
 juce::StringArray CQRVFindInstrumentFiles(const juce::String& folders);

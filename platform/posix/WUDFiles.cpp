@@ -61,6 +61,12 @@ std::int64_t WUDReadAt(std::FILE* stream, void* destination, std::size_t count, 
     return static_cast<std::int64_t>(done);
 }
 
+bool WUDPathsEqual(const std::string& a, const std::string& b)
+{
+    // File names are bytes here; a case-blind file system mounted somewhere is not guessed at.
+    return a == b;
+}
+
 bool WUDIsFolder(const std::string& path)
 {
     struct stat info

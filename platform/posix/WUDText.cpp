@@ -2,8 +2,9 @@
 // the global locale is the host's and, left at "C", folds nothing outside ASCII.
 #include "WUDText.h"
 
+#include "WUDUtf8.h"
+
 #include <cstddef>
-#include <cstdint>
 #include <locale.h>
 #include <wctype.h>
 
@@ -50,58 +51,6 @@ char32_t folded(char32_t c, locale_t locale)
     const wint_t upper = ::towupper_l(static_cast<wint_t>(c), locale);
     return static_cast<char32_t>(::towlower_l(upper, locale));
 }
-
-// Decodes the well-formed UTF-8 sequence at text[at] (the table of well-formed byte sequences of
-// the Unicode standard: no overlong forms, no surrogates, nothing beyond U+10FFFF) into c and
-// moves at past it. False, with at unchanged, when the bytes there are not such a sequence.
-bool decode(const std::string& text, std::size_t& at, char32_t& c)
-{
-    const std::size_t left = text.size() - at;
-    const auto byte = [&](std::size_t i) { return static_cast<std::uint8_t>(text[at + i]); };
-    const std::uint8_t lead = byte(0);
-    if (lead < 0x80)
-    {
-        c = lead;
-        at += 1;
-        return true;
-    }
-    std::size_t length = 0;
-    // The range the second byte must lie in, narrower than 80..BF after some leads.
-    std::uint8_t low = 0x80;
-    std::uint8_t high = 0xBF;
-    if (lead >= 0xC2 && lead <= 0xDF)
-        length = 2;
-    else if (lead >= 0xE0 && lead <= 0xEF)
-    {
-        length = 3;
-        if (lead == 0xE0)
-            low = 0xA0; // below: overlong
-        else if (lead == 0xED)
-            high = 0x9F; // above: surrogates
-    }
-    else if (lead >= 0xF0 && lead <= 0xF4)
-    {
-        length = 4;
-        if (lead == 0xF0)
-            low = 0x90; // below: overlong
-        else if (lead == 0xF4)
-            high = 0x8F; // above: beyond U+10FFFF
-    }
-    else
-        return false;
-    if (left < length || byte(1) < low || byte(1) > high)
-        return false;
-    char32_t value = lead & (0x7F >> length);
-    for (std::size_t i = 1; i < length; ++i)
-    {
-        if ((byte(i) & 0xC0) != 0x80)
-            return false;
-        value = (value << 6) | (byte(i) & 0x3F);
-    }
-    c = value;
-    at += length;
-    return true;
-}
 } // namespace
 
 bool WUDEqualsIgnoringCase(const std::string& a, const std::string& b)
@@ -116,7 +65,7 @@ bool WUDEqualsIgnoringCase(const std::string& a, const std::string& b)
         char32_t ca = 0;
         char32_t cb = 0;
         // An ill-formed text compares byte for byte, and the two already differ.
-        if (!decode(a, atA, ca) || !decode(b, atB, cb))
+        if (!WUDDecodeUtf8(a, atA, ca) || !WUDDecodeUtf8(b, atB, cb))
             return false;
         if (ca != cb && folded(ca, locale) != folded(cb, locale))
             return false;

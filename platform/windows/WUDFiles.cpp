@@ -1,6 +1,7 @@
 #include "WUDFiles.h"
 
 #include "WUDBitMix.h"
+#include "WUDText.h"
 #include "WUDWindows.h"
 
 #include <algorithm>
@@ -51,6 +52,15 @@ std::int64_t WUDReadAt(std::FILE* stream, void* destination, std::size_t count, 
         done += got;
     }
     return static_cast<std::int64_t>(done);
+}
+
+bool WUDPathsEqual(const std::string& a, const std::string& b)
+{
+    std::string slashedA = a;
+    std::string slashedB = b;
+    std::replace(slashedA.begin(), slashedA.end(), '/', '\\');
+    std::replace(slashedB.begin(), slashedB.end(), '/', '\\');
+    return WUDEqualsIgnoringCase(slashedA, slashedB);
 }
 
 bool WUDIsFolder(const std::string& path)

@@ -1,5 +1,6 @@
 // Case-blind comparison of UTF-8 names: what both backends must agree on, whatever the locale.
 #include "WUDText.h"
+#include "TestLocaleGuard.h"
 
 #include <atomic>
 #include <clocale>
@@ -65,23 +66,6 @@ const std::vector<Pair>& Pairs()
     };
     return pairs;
 }
-
-// Keeps the process's locale as it found it.
-class CLocaleGuard
-{
-public:
-    CLocaleGuard()
-    {
-        const char* current = std::setlocale(LC_ALL, nullptr);
-        saved = current != nullptr ? current : "C";
-    }
-    ~CLocaleGuard() { std::setlocale(LC_ALL, saved.c_str()); }
-    CLocaleGuard(const CLocaleGuard&) = delete;
-    CLocaleGuard& operator=(const CLocaleGuard&) = delete;
-
-private:
-    std::string saved;
-};
 } // namespace
 
 TEST(WUDEqualsIgnoringCase, FoldsCaseLetterForLetterAndNothingElse)
@@ -97,7 +81,7 @@ TEST(WUDEqualsIgnoringCase, FoldsCaseLetterForLetterAndNothingElse)
 // the system has (a Turkish one would fold "i" to "İ") give the same answers.
 TEST(WUDEqualsIgnoringCase, TheProcessLocaleChangesNoAnswer)
 {
-    const CLocaleGuard guard;
+    const TestLocaleGuard guard;
     const char* const locales[] = {
         "C", "POSIX", "C.UTF-8", "en_US.UTF-8", "tr_TR.UTF-8", ".UTF8", "Turkish_Turkey.1254"};
     ASSERT_NE(std::setlocale(LC_ALL, "C"), nullptr);

@@ -2,7 +2,9 @@
 """Checks of the Windows bundle against the Linux build, run by ctest in the Windows build.
 
   imports  the DLL exports the VST3 entry points and imports no DLL beyond Windows' own
-  info     the render host's --info of the Windows bundle (under wine) equals the Linux bundle's
+  info     the render host's --info of the Windows bundle (under wine) equals the Linux bundle's,
+           with the demo library and with a library whose names begin with letters outside ASCII,
+           which both list in one order
   render   the demo instrument rendered from the same notes by both gives the same bits
   bend     a passage of pitch-bend sweeps and held bends through the drive, chorus, delay and
            reverb, from a MIDI file, renders to the same bits in both builds
@@ -10,6 +12,9 @@
            name holds characters outside the ANSI code page, and renders there what it renders
            from plain paths
   state    a state saved by either build restores in the other and saves again byte for byte
+  pathcase a state whose path names a library entry in other letter case (or with "/") is that
+           entry in the Windows build: its program is reported, its path saved as the library
+           spells it, and asking for its program again keeps the state's settings
   editor   the Windows bundle's editor, opened by the render host under wine on a virtual X display,
            shows the demo's player and agrees with the Linux build's snapshot; its volume knob,
            dragged by the system's pointer, turns the sound down as in the Linux build
@@ -91,12 +96,28 @@ class Builds:
                 library.mkdir(parents=True, exist_ok=True)
                 run([str(self.make_demo), str(library), "--external"])
 
-    def linux(self, arguments, display=False):
+    def accented_bundle(self, side):
+        """A copy of the side's bundle in a folder of its own, beside a library of two instruments
+        whose names begin with "D" and with "É": Demo External and a copy of the demo, named "Demo"."""
+        built = self.linux_bundle if side == "linux" else self.windows_bundle
+        folder = self.work / f"accented-{side}"
+        bundle = folder / built.name
+        # Made again on every run: the bundle of the run before may come from an older build.
+        shutil.rmtree(folder, ignore_errors=True)
+        shutil.copytree(built, bundle)
+        library = self.library(bundle)
+        library.mkdir()
+        shutil.copyfile(self.library(built) / "Demo External.wud", library / "Demo External.wud")
+        shutil.copyfile(self.library(built) / "Demo.wud", library / ACCENTED_NAME)
+        shutil.copytree(self.library(built) / "Demo Samples", library / "Demo Samples")
+        return bundle
+
+    def linux(self, arguments, display=False, bundle=None):
         home = self.work / "linux-home"
         shutil.rmtree(home, ignore_errors=True)
         home.mkdir(parents=True)
         environment = dict(os.environ, HOME=str(home))
-        command = [str(self.linux_render), str(self.linux_bundle)] + arguments
+        command = [str(self.linux_render), str(bundle or self.linux_bundle)] + arguments
         return run([str(WITH_DISPLAY)] + command if display else command, env=environment)
 
     def windows(self, arguments, display=False, bundle=None):
@@ -154,17 +175,37 @@ def check_imports(builds):
         fail(f"imports DLLs that Windows does not have: {sorted(foreign)}")
 
 
+# The demo's copy in the library of accented_bundle: its first letter is no ASCII letter, and the
+# C library's letter tests, which the framework's natural order asks, know it on Windows but not on
+# Linux in the "C" locale that hosts leave in place.
+ACCENTED_NAME = "Éclair.wud"
+# That library's programs as every build lists them: "D" before "É".
+ACCENTED_PROGRAMS = {"count": 2, "names": ["Demo External", "Demo"]}
+
+
+def compare_info(linux, windows, library):
+    if linux != windows:
+        for key in sorted(set(linux) | set(windows)):
+            if linux.get(key) != windows.get(key):
+                print(f"{key}:\n  linux   {linux.get(key)}\n  windows {windows.get(key)}")
+        fail(f"--info differs between the builds with {library}")
+
+
 def check_info(builds):
     # The programs are the library's instruments: both libraries must hold the demo first.
     builds.fill_libraries()
     linux = json.loads(builds.linux(["--info"]))
     windows = json.loads(builds.windows(["--info"]))
-    if linux != windows:
-        for key in sorted(set(linux) | set(windows)):
-            if linux.get(key) != windows.get(key):
-                print(f"{key}:\n  linux   {linux.get(key)}\n  windows {windows.get(key)}")
-        fail("--info differs between the builds")
+    compare_info(linux, windows, "the demo library")
     print(f"--info equal: {len(linux.get('parameters', []))} parameters, {len(linux.get('outputs', []))} outputs")
+
+    # A program number must name one instrument in both builds.
+    linux = json.loads(builds.linux(["--info"], bundle=builds.accented_bundle("linux")))
+    windows = json.loads(builds.windows(["--info"], bundle=builds.accented_bundle("windows")))
+    compare_info(linux, windows, f"a library holding {ACCENTED_NAME!r}")
+    if linux["programs"] != ACCENTED_PROGRAMS:
+        fail(f"the library holding {ACCENTED_NAME!r} lists the programs {linux['programs']}, not {ACCENTED_PROGRAMS}")
+    print(f"both builds list the library holding {ACCENTED_NAME!r} as {linux['programs']['names']}")
 
 
 def read_float_wave(path):
@@ -439,6 +480,74 @@ def check_state(builds):
     print(f"the state crossed both ways unchanged ({len(plugin_block(windows))} bytes)")
 
 
+# The note played after each restore, the saved gain that a second load of the instrument would
+# drop (the render then 7 dB louder), and how far two renders of one state may differ in level.
+CASE_NOTE = ["--note", "60:100:0:1", "--seconds", "1", "--pairs", "1"]
+CASE_GAIN_DB = -7
+CASE_DROPPED_DB = 3.0
+CASE_TOLERANCE_DB = 0.5
+
+
+def render_level(builds, bundle, arguments, name):
+    """The RMS level of the note rendered by the Windows build after the arguments' restore and steps."""
+    wave = builds.work / f"{name}.wav"
+    wave.unlink(missing_ok=True)
+    builds.windows(arguments + ["--preroll", PREROLL, "--out", str(wave)] + CASE_NOTE, bundle=bundle)
+    return rms(read_float_wave(wave)[0])
+
+
+def check_path_case(builds):
+    builds.fill_libraries()
+    bundle = builds.accented_bundle("windows")
+    state = builds.work / "case.state"
+    state.unlink(missing_ok=True)
+    builds.windows(["--program", "1", "--seconds", "0.2", "--preroll", PREROLL, "--out", str(builds.work / "case.wav"),
+                    "--param-text", f"Gain={CASE_GAIN_DB}", "--state-out", str(state)], bundle=bundle)
+    saved = state.read_bytes()
+    entry = state_path(plugin_block(saved))
+    if not entry.endswith("\\" + ACCENTED_NAME):
+        fail(f"the state of program 1 names {entry!r}, not {ACCENTED_NAME!r}")
+    reference = render_level(builds, bundle, ["--state-in", str(state)], "case-reference")
+    untouched = render_level(builds, bundle, ["--program", "1"], "case-untouched")
+    print(f"{entry}: RMS {reference:.4f} with its state's gain, {untouched:.4f} without")
+    if 20 * math.log10(untouched / reference) < CASE_DROPPED_DB:
+        fail("the state's gain does not show in the render")
+
+    folder, name = entry.rsplit("\\", 1)
+    spellings = {
+        "the file name in capitals": folder + "\\" + name.upper(),
+        "the file name in small letters": folder + "\\" + name.lower(),
+        "the whole path in capitals": entry.upper(),
+        "the drive letter in small": entry[0].lower() + entry[1:],
+        "forward slashes": entry.replace("\\", "/"),
+    }
+    problems = []
+    for what, spelt in spellings.items():
+        variant = builds.work / "case-variant.state"
+        variant.write_bytes(with_path(saved, spelt))
+        # Restored: the entry's program, and the entry's spelling saved.
+        resaved = builds.work / "case-resaved.state"
+        resaved.unlink(missing_ok=True)
+        output = builds.windows(["--state-in", str(variant), "--preroll", PREROLL, "--steps", "wait:0",
+                                 "--state-out", str(resaved)], bundle=bundle)
+        reported = re.findall(r"^program: (-?\d+)$", output, re.MULTILINE)
+        saved_path = state_path(plugin_block(resaved.read_bytes())) if resaved.exists() else None
+        # Then the host asks for that program, as hosts do after a restore: nothing is loaded again.
+        level = render_level(builds, bundle, ["--state-in", str(variant), "--steps", "program:1,wait:1"],
+                             "case-asked")
+        change = 20 * math.log10(level / reference)
+        print(f"{what}: {spelt}: program {reported}, saved {saved_path}, level {change:+.2f} dB after program:1")
+        if reported != ["1"]:
+            problems.append(f"{what}: reported the programs {reported}, not 1")
+        if saved_path != entry:
+            problems.append(f"{what}: saved {saved_path!r}, not the library's {entry!r}")
+        if abs(change) > CASE_TOLERANCE_DB:
+            problems.append(f"{what}: asking for program 1 changed the level by {change:+.2f} dB")
+    if problems:
+        fail("a state naming a library entry in another spelling:\n  " + "\n  ".join(problems))
+    print("every spelling of the entry was that entry: its program, its spelling, its settings kept")
+
+
 def read_png(path):
     """An 8-bit RGB or RGBA PNG file as (width, height, rows of (r, g, b) tuples)."""
     data = path.read_bytes()
@@ -638,8 +747,8 @@ def check_failure_box(builds):
 
 def main():
     parser = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
-    parser.add_argument("check", choices=["imports", "info", "render", "bend", "unicode", "state", "editor",
-                                          "failurebox"])
+    parser.add_argument("check", choices=["imports", "info", "render", "bend", "unicode", "state", "pathcase",
+                                          "editor", "failurebox"])
     parser.add_argument("--linux-build", required=True)
     parser.add_argument("--windows-bundle", required=True)
     parser.add_argument("--windows-render", required=True)
@@ -650,7 +759,7 @@ def main():
     args = parser.parse_args()
     builds = Builds(args)
     checks = {"imports": check_imports, "info": check_info, "render": check_render, "bend": check_bend,
-              "unicode": check_unicode, "state": check_state, "editor": check_editor,
+              "unicode": check_unicode, "state": check_state, "pathcase": check_path_case, "editor": check_editor,
               "failurebox": check_failure_box}
     checks[args.check](builds)
 
