@@ -17,7 +17,7 @@
 #include <memory>
 #include <mutex>
 
-class CLoadStatusAnswer;
+class CLoadStatusLink;
 class CPendingAnswer;
 class CQRVEngineParameter;
 
@@ -236,8 +236,9 @@ private:
     std::unique_ptr<juce::FileChooser> sampleChooser;
 
     CEditorRefresh editorRefresh{*this};
-    // What the component answers hosts of ours that ask whether a load is pending.
-    std::unique_ptr<CLoadStatusAnswer> loadStatusAnswer;
+    // The link through which the component's answers to hosts of ours that ask whether a load is
+    // pending reach this processor; cut as it is destroyed, since a host may hold an answer longer.
+    std::shared_ptr<CLoadStatusLink> loadStatusLink;
 
     // Output pairs rendered here first, then copied to the buses the host enabled.
     juce::AudioBuffer<float> renderBuffer;
