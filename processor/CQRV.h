@@ -16,6 +16,7 @@
 #include <juce_audio_processors/juce_audio_processors.h>
 #include <memory>
 #include <mutex>
+#include <optional>
 
 class CLoadStatusLink;
 class CPendingAnswer;
@@ -152,6 +153,11 @@ private:
     bool isRestoredProjectKept();
     // The instrument that plays, or will once the loads asked for have ended.
     juce::String getPlayingPath() const;
+    // The path whose program hosts are told: the one held for a project, else the playing one.
+    juce::String getProgramPath() const;
+    // Keeps the program hosts are told as it is, until a request lets it go.
+    void holdProgram();
+    void releaseProgram();
     // A job changes the instrument from startRebuild, which suspends audio processing, to
     // finishRebuild, which applies the rate and the host values that came meanwhile and resumes.
     void startRebuild();
@@ -215,6 +221,10 @@ private:
     std::atomic<juce::uint64> lastLoadJob{0};
     // Whether requestedPath's file opened when it was asked for: one that does not loads nothing.
     std::atomic<bool> requestOpens{true};
+    // While the newest load asked for is a project's whose file opens but is in no library, the
+    // path whose program hosts are told: the one they were told when the project was asked for.
+    mutable std::mutex heldProgramLock;
+    std::optional<juce::String> heldProgramPath;
     // The newest job that chose an instrument or a state, and whether it was a restore
     // (requestLock). Asking again for what plays chooses nothing.
     juce::uint64 lastChoiceJob = 0;

@@ -197,10 +197,20 @@ bool CQRV::queueRequest(int index, const juce::String& path, juce::MemoryBlock s
     // saved, and the jobs queued before stay queued. The instrument is loaded again all the same,
     // as a failed load may have left it empty.
     const bool chooses = restore || path != getPlayingPath() || !isRestoredProjectKept();
+    // A file in no library has no program of its own. While a project that names one that opens
+    // loads, and after its load has ended either way, hosts are told the program they were told
+    // before: the framework reads the program before and after the load may have ended, and asks
+    // for the one it read first when the two differ, which would drop the project. Held before
+    // the request shows, let go once the next one does.
+    const bool holdsProgram = restore && opens && !juce::isPositiveAndBelow(index, getNumPrograms());
+    if (holdsProgram)
+        holdProgram();
     requestOpens = opens;
     requestedPath.exchange(path);
     const auto job = noteJobQueued(path, state, chooses, restore);
     lastLoadJob = job;
+    if (!holdsProgram)
+        releaseProgram();
     noteLoadStep(LoadStep::numbered, job);
     // Queued jobs give way to this one; a running one is not waited for: it may itself be waiting
     // for the message thread, which is often this one. The new job runs after it.
@@ -333,6 +343,26 @@ juce::String CQRV::getPlayingPath() const
     // be lost. A file that does not open loads nothing, so what plays goes on playing; a load
     // that fails falls back to it too.
     return isLoadingInstrument() && requestOpens.load() ? requestedPath.get() : loadedPath.get();
+}
+
+juce::String CQRV::getProgramPath() const
+{
+    std::lock_guard<std::mutex> lock(heldProgramLock);
+    return heldProgramPath.has_value() ? *heldProgramPath : getPlayingPath();
+}
+
+void CQRV::holdProgram()
+{
+    std::lock_guard<std::mutex> lock(heldProgramLock);
+    // A project asked for again, while the program of the one before it is held, keeps that.
+    if (!heldProgramPath.has_value())
+        heldProgramPath = getPlayingPath();
+}
+
+void CQRV::releaseProgram()
+{
+    std::lock_guard<std::mutex> lock(heldProgramLock);
+    heldProgramPath.reset();
 }
 
 void CQRV::keepUnloadedState(juce::uint64 job, const juce::String& path, const juce::MemoryBlock& rest)
