@@ -68,13 +68,19 @@ public:
     void getStateInformation(juce::MemoryBlock& destination) override;
     void setStateInformation(const void* data, int sizeInBytes) override;
 
-    // Loading.
-    void loadInstrument(int index, juce::String path, juce::MemoryBlock state, bool restoreState);
+    // Loading. Given the number of jobs queued when the caller looked (getJobsQueued), a request
+    // does nothing if another has been queued since: decided as the request is, so that none can
+    // come in between.
+    void loadInstrument(int index, juce::String path, juce::MemoryBlock state, bool restoreState,
+                        std::optional<juce::uint64> unlessQueuedSince = std::nullopt);
+    // Loads and restores queued so far, counted as each is asked for.
+    juce::uint64 getJobsQueued() const { return jobsQueued.load(); }
     // The steps of a request and of its job, each seen on the thread that takes it, so that tests
-    // can order them: a request waiting for another to be queued, its job numbered, the queued
-    // jobs dropped for a load, its job started on the pool thread.
+    // can order them: a request arriving, before it is decided, waiting for another to be queued,
+    // its job numbered, the queued jobs dropped for a load, its job started on the pool thread.
     enum class LoadStep
     {
+        arriving,
         waitingForRequest,
         numbered,
         dropped,
@@ -132,7 +138,8 @@ private:
     void addParameters();
     CEditorHooks* getEditorHooks();
     // Queues the job of a request; true when it is a load (the caller shows the overlay).
-    bool queueRequest(int index, const juce::String& path, juce::MemoryBlock state, bool restore, bool opens);
+    bool queueRequest(int index, const juce::String& path, juce::MemoryBlock state, bool restore, bool opens,
+                      std::optional<juce::uint64> unlessQueuedSince);
     void noteLoadStep(LoadStep step, juce::uint64 job);
     void loadInstrumentJob(const juce::String& path, int index, const juce::MemoryBlock& state, bool restore,
                            juce::uint64 job);

@@ -109,7 +109,8 @@ void CQRV::noteJobFinished(juce::uint64 job)
         applyHeldHostValues();
 }
 
-void CQRV::loadInstrument(int index, juce::String path, juce::MemoryBlock state, bool restore)
+void CQRV::loadInstrument(int index, juce::String path, juce::MemoryBlock state, bool restore,
+                          std::optional<juce::uint64> unlessQueuedSince)
 {
     if (shuttingDown)
         return;
@@ -137,7 +138,7 @@ void CQRV::loadInstrument(int index, juce::String path, juce::MemoryBlock state,
             path = entry;
             opens = true;
         }
-    if (!queueRequest(index, path, std::move(state), restore, opens))
+    if (!queueRequest(index, path, std::move(state), restore, opens, unlessQueuedSince))
         return;
 
     std::string unused;
@@ -154,18 +155,22 @@ void CQRV::loadInstrument(int index, juce::String path, juce::MemoryBlock state,
 }
 
 bool CQRV::queueRequest(int index, const juce::String& path, juce::MemoryBlock state, bool restore,
-                        bool opens)
+                        bool opens, std::optional<juce::uint64> unlessQueuedSince)
 {
     // Deciding, numbering the job, dropping the queued ones and queueing it is one step: two
     // requests at once (a program change on the message thread, a state from the host's thread)
     // then queue their jobs in the order they are numbered, and a later one never drops an
     // earlier one's job after it was queued.
+    noteLoadStep(LoadStep::arriving, 0);
     std::unique_lock<std::mutex> step(requestSteps, std::try_to_lock);
     if (!step.owns_lock())
     {
         noteLoadStep(LoadStep::waitingForRequest, 0);
         step.lock();
     }
+    // The caller decided on what it saw then; a request queued since, from any thread, is newer.
+    if (unlessQueuedSince && jobsQueued.load() != *unlessQueuedSince)
+        return false;
 
     // Asking again for the requested path does nothing, even after its load failed; but a state
     // lays its settings only over the instrument it names, so it loads a path whose last load
