@@ -115,6 +115,9 @@ bool CQRVGUI::canReadInstrument() const
 
 void CQRVGUI::settle()
 {
+    // Counted before the look: a request made after it, on any thread, is newer than what this
+    // editor decides on, and its own request for what loaded last then gives way.
+    const auto jobsSeen = audioProcessor.getJobsQueued();
     if (!canReadInstrument())
         return;
     // An editor opened during a load that ended before it could be told.
@@ -134,7 +137,7 @@ void CQRVGUI::settle()
                 instrumentFailedToLoad(audioProcessor.getFailedPath());
             else
                 audioProcessor.reportLoadFailure();
-            audioProcessor.loadInstrument(-1, loaded, {}, false);
+            audioProcessor.loadInstrument(-1, loaded, {}, false, jobsSeen);
         }
     }
     if (refreshWanted)

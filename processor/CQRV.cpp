@@ -21,7 +21,7 @@ constexpr int shutdownWaitMs = 5000;
 constexpr int initialRenderFrames = 4096;
 } // namespace
 
-CQRV::CQRV() : juce::AudioProcessor(makeBuses()), loadStatusAnswer(std::make_unique<CLoadStatusAnswer>(*this))
+CQRV::CQRV() : juce::AudioProcessor(makeBuses()), loadStatusLink(std::make_shared<CLoadStatusLink>(*this))
 {
     auto options = CQRVSettingsFileOptions();
     options.millisecondsBeforeSaving = settingsSaveDelayMs;
@@ -50,6 +50,8 @@ CQRV::CQRV() : juce::AudioProcessor(makeBuses()), loadStatusAnswer(std::make_uni
 
 CQRV::~CQRV()
 {
+    // An answer a host still holds says from now on that nothing is pending.
+    loadStatusLink->cut();
     if (settings != nullptr)
         settings->saveIfNeeded();
 

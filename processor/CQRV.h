@@ -16,8 +16,9 @@
 #include <juce_audio_processors/juce_audio_processors.h>
 #include <memory>
 #include <mutex>
+#include <optional>
 
-class CLoadStatusAnswer;
+class CLoadStatusLink;
 class CPendingAnswer;
 class CQRVEngineParameter;
 
@@ -67,13 +68,19 @@ public:
     void getStateInformation(juce::MemoryBlock& destination) override;
     void setStateInformation(const void* data, int sizeInBytes) override;
 
-    // Loading.
-    void loadInstrument(int index, juce::String path, juce::MemoryBlock state, bool restoreState);
+    // Loading. Given the number of jobs queued when the caller looked (getJobsQueued), a request
+    // does nothing if another has been queued since: decided as the request is, so that none can
+    // come in between.
+    void loadInstrument(int index, juce::String path, juce::MemoryBlock state, bool restoreState,
+                        std::optional<juce::uint64> unlessQueuedSince = std::nullopt);
+    // Loads and restores queued so far, counted as each is asked for.
+    juce::uint64 getJobsQueued() const { return jobsQueued.load(); }
     // The steps of a request and of its job, each seen on the thread that takes it, so that tests
-    // can order them: a request waiting for another to be queued, its job numbered, the queued
-    // jobs dropped for a load, its job started on the pool thread.
+    // can order them: a request arriving, before it is decided, waiting for another to be queued,
+    // its job numbered, the queued jobs dropped for a load, its job started on the pool thread.
     enum class LoadStep
     {
+        arriving,
         waitingForRequest,
         numbered,
         dropped,
@@ -131,7 +138,8 @@ private:
     void addParameters();
     CEditorHooks* getEditorHooks();
     // Queues the job of a request; true when it is a load (the caller shows the overlay).
-    bool queueRequest(int index, const juce::String& path, juce::MemoryBlock state, bool restore, bool opens);
+    bool queueRequest(int index, const juce::String& path, juce::MemoryBlock state, bool restore, bool opens,
+                      std::optional<juce::uint64> unlessQueuedSince);
     void noteLoadStep(LoadStep step, juce::uint64 job);
     void loadInstrumentJob(const juce::String& path, int index, const juce::MemoryBlock& state, bool restore,
                            juce::uint64 job);
@@ -152,6 +160,11 @@ private:
     bool isRestoredProjectKept();
     // The instrument that plays, or will once the loads asked for have ended.
     juce::String getPlayingPath() const;
+    // The path whose program hosts are told: the one held for a project, else the playing one.
+    juce::String getProgramPath() const;
+    // Keeps the program hosts are told as it is, until a request lets it go.
+    void holdProgram();
+    void releaseProgram();
     // A job changes the instrument from startRebuild, which suspends audio processing, to
     // finishRebuild, which applies the rate and the host values that came meanwhile and resumes.
     void startRebuild();
@@ -215,6 +228,10 @@ private:
     std::atomic<juce::uint64> lastLoadJob{0};
     // Whether requestedPath's file opened when it was asked for: one that does not loads nothing.
     std::atomic<bool> requestOpens{true};
+    // While the newest load asked for is a project's whose file opens but is in no library, the
+    // path whose program hosts are told: the one they were told when the project was asked for.
+    mutable std::mutex heldProgramLock;
+    std::optional<juce::String> heldProgramPath;
     // The newest job that chose an instrument or a state, and whether it was a restore
     // (requestLock). Asking again for what plays chooses nothing.
     juce::uint64 lastChoiceJob = 0;
@@ -236,8 +253,9 @@ private:
     std::unique_ptr<juce::FileChooser> sampleChooser;
 
     CEditorRefresh editorRefresh{*this};
-    // What the component answers hosts of ours that ask whether a load is pending.
-    std::unique_ptr<CLoadStatusAnswer> loadStatusAnswer;
+    // The link through which the component's answers to hosts of ours that ask whether a load is
+    // pending reach this processor; cut as it is destroyed, since a host may hold an answer longer.
+    std::shared_ptr<CLoadStatusLink> loadStatusLink;
 
     // Output pairs rendered here first, then copied to the buses the host enabled.
     juce::AudioBuffer<float> renderBuffer;

@@ -67,7 +67,7 @@ int CQRV::getNumPrograms()
 
 int CQRV::getCurrentProgram()
 {
-    const juce::String path = getPlayingPath();
+    const juce::String path = getProgramPath();
     const juce::ScopedLock lock(libraryLock);
     return juce::jmax(0, instrumentPaths.indexOf(path));
 }

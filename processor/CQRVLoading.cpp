@@ -109,7 +109,8 @@ void CQRV::noteJobFinished(juce::uint64 job)
         applyHeldHostValues();
 }
 
-void CQRV::loadInstrument(int index, juce::String path, juce::MemoryBlock state, bool restore)
+void CQRV::loadInstrument(int index, juce::String path, juce::MemoryBlock state, bool restore,
+                          std::optional<juce::uint64> unlessQueuedSince)
 {
     if (shuttingDown)
         return;
@@ -143,7 +144,7 @@ void CQRV::loadInstrument(int index, juce::String path, juce::MemoryBlock state,
             path = entry;
             opens = true;
         }
-    if (!queueRequest(index, path, std::move(state), restore, opens))
+    if (!queueRequest(index, path, std::move(state), restore, opens, unlessQueuedSince))
         return;
 
     std::string unused;
@@ -160,18 +161,22 @@ void CQRV::loadInstrument(int index, juce::String path, juce::MemoryBlock state,
 }
 
 bool CQRV::queueRequest(int index, const juce::String& path, juce::MemoryBlock state, bool restore,
-                        bool opens)
+                        bool opens, std::optional<juce::uint64> unlessQueuedSince)
 {
     // Deciding, numbering the job, dropping the queued ones and queueing it is one step: two
     // requests at once (a program change on the message thread, a state from the host's thread)
     // then queue their jobs in the order they are numbered, and a later one never drops an
     // earlier one's job after it was queued.
+    noteLoadStep(LoadStep::arriving, 0);
     std::unique_lock<std::mutex> step(requestSteps, std::try_to_lock);
     if (!step.owns_lock())
     {
         noteLoadStep(LoadStep::waitingForRequest, 0);
         step.lock();
     }
+    // The caller decided on what it saw then; a request queued since, from any thread, is newer.
+    if (unlessQueuedSince && jobsQueued.load() != *unlessQueuedSince)
+        return false;
 
     // Asking again for the requested path does nothing, even after its load failed; but a state
     // lays its settings only over the instrument it names, so it loads a path whose last load
@@ -203,10 +208,20 @@ bool CQRV::queueRequest(int index, const juce::String& path, juce::MemoryBlock s
     // saved, and the jobs queued before stay queued. The instrument is loaded again all the same,
     // as a failed load may have left it empty.
     const bool chooses = restore || path != getPlayingPath() || !isRestoredProjectKept();
+    // A file in no library has no program of its own. While a project that names one that opens
+    // loads, and after its load has ended either way, hosts are told the program they were told
+    // before: the framework reads the program before and after the load may have ended, and asks
+    // for the one it read first when the two differ, which would drop the project. Held before
+    // the request shows, let go once the next one does.
+    const bool holdsProgram = restore && opens && !juce::isPositiveAndBelow(index, getNumPrograms());
+    if (holdsProgram)
+        holdProgram();
     requestOpens = opens;
     requestedPath.exchange(path);
     const auto job = noteJobQueued(path, state, chooses, restore);
     lastLoadJob = job;
+    if (!holdsProgram)
+        releaseProgram();
     noteLoadStep(LoadStep::numbered, job);
     // Queued jobs give way to this one; a running one is not waited for: it may itself be waiting
     // for the message thread, which is often this one. The new job runs after it.
@@ -339,6 +354,26 @@ juce::String CQRV::getPlayingPath() const
     // be lost. A file that does not open loads nothing, so what plays goes on playing; a load
     // that fails falls back to it too.
     return isLoadingInstrument() && requestOpens.load() ? requestedPath.get() : loadedPath.get();
+}
+
+juce::String CQRV::getProgramPath() const
+{
+    std::lock_guard<std::mutex> lock(heldProgramLock);
+    return heldProgramPath.has_value() ? *heldProgramPath : getPlayingPath();
+}
+
+void CQRV::holdProgram()
+{
+    std::lock_guard<std::mutex> lock(heldProgramLock);
+    // A project asked for again, while the program of the one before it is held, keeps that.
+    if (!heldProgramPath.has_value())
+        heldProgramPath = getPlayingPath();
+}
+
+void CQRV::releaseProgram()
+{
+    std::lock_guard<std::mutex> lock(heldProgramLock);
+    heldProgramPath.reset();
 }
 
 void CQRV::keepUnloadedState(juce::uint64 job, const juce::String& path, const juce::MemoryBlock& rest)

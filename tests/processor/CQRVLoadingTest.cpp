@@ -958,3 +958,61 @@ TEST_F(CQRVLoadingThreads, ControllersKeptByABlockBeforeARestoreActBeforeItsSett
     EXPECT_FLOAT_EQ(processor.getInstrument().params.lfoDepth, 0.53f);
     EXPECT_TRUE(savedNow(processor) == state);
 }
+
+// A file in no library has no program of its own. While a project whose instrument is such a file
+// loads, and after its load has succeeded or failed, the program is the one that played when the
+// project was opened: the framework reads it before and after the load may have ended, and asks
+// for the program it read first when the second reading differs, which would drop the project.
+// A file in no library loaded otherwise (the editor's file chooser) has program 0.
+TEST_F(CQRVLoadingThreads, AProjectOfAFileInNoLibraryKeepsTheProgramThatPlayedWhetherItLoadsOrNot)
+{
+    const auto state = savedState(paths[1], [](MInstrument& instrument) { instrument.params.gain = -7.5f; });
+    TestTempFolder outside;
+    const auto loads = outside.path("Loads.wud");
+    const auto fails = outside.path("Fails.wud");
+    ASSERT_TRUE(juce::File(paths[1]).copyFileTo(juce::File(loads)));
+    ASSERT_TRUE(writeFileBytes(fails, {'b', 'r', 'o', 'k', 'e', 'n'}));
+    struct Case
+    {
+        std::string path;
+        bool restore;
+        int program;
+    };
+    for (const Case& c : {Case{fails, true, 2}, Case{loads, true, 2}, Case{loads, false, 0}})
+    {
+        SCOPED_TRACE(c.path + (c.restore ? " restored" : " loaded"));
+        auto handle = makeProcessor();
+        CQRV& processor = *handle;
+        processor.setInstrumentFolder(folder.root());
+        processor.setCurrentProgram(2);
+        ASSERT_TRUE(waitUntilIdle(processor));
+        const auto block = withStatePath(state, c.path);
+        int first = -1;
+        {
+            CJobHold hold(processor);
+            if (c.restore)
+                processor.setStateInformation(block.getData(), (int)block.getSize());
+            else
+                processor.loadInstrument(-1, c.path, {}, false);
+            ASSERT_TRUE(hold.waitUntilHeld());
+            first = processor.getCurrentProgram();
+        }
+        ASSERT_TRUE(waitUntilIdle(processor));
+        const int second = processor.getCurrentProgram();
+        EXPECT_EQ(first, c.program) << "while it loads";
+        EXPECT_EQ(second, first) << "once it has ended";
+        if (second != first)
+        {
+            processor.setCurrentProgram(first);
+            ASSERT_TRUE(waitUntilIdle(processor));
+        }
+        if (c.restore)
+        {
+            EXPECT_TRUE(savedNow(processor) == block) << "the project comes back as it was saved";
+        }
+
+        processor.setCurrentProgram(1);
+        ASSERT_TRUE(waitUntilIdle(processor));
+        EXPECT_EQ(processor.getCurrentProgram(), 1) << "another program chosen afterwards";
+    }
+}
