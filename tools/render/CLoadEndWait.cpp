@@ -11,8 +11,7 @@ namespace
 // How long one turn of the message loop runs before the plug-in is asked again.
 constexpr int pumpMs = 5;
 
-// The plug-in's answer object, released when the wait is done with it: the plug-in owns it and
-// only counts the reference, so it must be let go before the plug-in goes.
+// The plug-in's answer object, released when the wait is done with it, as COM's rules ask.
 struct ReleaseAnswer
 {
     void operator()(CQRVLoadStatus* status) const { status->release(); }
