@@ -81,7 +81,8 @@ TEST(CQRVLibraryEntry, APathSpeltInAnotherCaseIsAnotherFile)
             ASSERT_EQ(processor.getProgramName(0), "Upper");
             ASSERT_EQ(processor.getProgramName(1), "Lower");
             // Another entry plays first, so that each request loads.
-            processor.setCurrentProgram(2);
+            constexpr int played = 2;
+            processor.setCurrentProgram(played);
             ASSERT_TRUE(waitUntilIdle(processor));
             if (restore)
             {
@@ -95,7 +96,9 @@ TEST(CQRVLibraryEntry, APathSpeltInAnotherCaseIsAnotherFile)
             EXPECT_EQ(processor.getInstrument().name, c.name);
             EXPECT_EQ(processor.getLoadedProgram(), c.loadedProgram)
                 << c.path << (restore ? " restored" : "");
-            EXPECT_EQ(processor.getCurrentProgram(), c.currentProgram)
+            // A project of a file in no library keeps the program that played when it was asked for.
+            EXPECT_EQ(processor.getCurrentProgram(),
+                      restore && c.loadedProgram < 0 ? played : c.currentProgram)
                 << c.path << (restore ? " restored" : "");
         }
 }
