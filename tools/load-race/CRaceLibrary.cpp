@@ -2,6 +2,7 @@
 
 #include "CQRVSettingsFile.h"
 #include "SineInstrument.h"
+#include "WUDDefaultLayout.h"
 
 #include <cmath>
 
@@ -17,8 +18,12 @@ juce::String CRaceLibrary::write()
     const double frequencies[instrumentCount] = {440.0, 300.0};
     for (int i = 0; i < instrumentCount; ++i)
     {
-        const auto bytes =
-            writeWudInstrument(makeSineInstrument(nameOf(i).toStdString(), frequencies[i], 69, i));
+        auto instrument = makeSineInstrument(nameOf(i).toStdString(), frequencies[i], 69, i);
+        // A player layout of its own, as an instrument made for the player has: without one the
+        // editor says so in a message box at every load, and hundreds of boxes that nobody closes
+        // make every event of the window system, and so every round, slower than the one before.
+        instrument.layout = defaultPlayerLayout;
+        const auto bytes = writeWudInstrument(instrument);
         if (!juce::File(pathOf(i)).replaceWithData(bytes.data(), bytes.size()))
             return "cannot write " + pathOf(i);
     }

@@ -1,6 +1,6 @@
 // The library the load race plays, written into a HOME of its own with the plug-in's settings
 // file naming it: two sine instruments on different output pairs, so that the host hears which of
-// them plays.
+// them plays, each with the default player's layout.
 #pragma once
 
 #include <juce_core/juce_core.h>
