@@ -69,7 +69,6 @@ juce::String CRenderOptions::usage()
            "      --instances N        make N instances of the plug-in in this process (1 to 8; 1): each\n"
            "                           is pre-rolled and processed, but only the first renders, and the\n"
            "                           others take only the steps that choose them\n"
-
            "  State, program, pre-roll and parameters are applied in that order, before the render.\n"
            "  The last line printed gives the peak and RMS level of each written pair; with --bus, the\n"
            "  line before it gives those of each bus over all its channels, from the layout change on.\n"
