@@ -77,14 +77,16 @@ public:
     juce::uint64 getJobsQueued() const { return jobsQueued.load(); }
     // The steps of a request and of its job, each seen on the thread that takes it, so that tests
     // can order them: a request arriving, before it is decided, waiting for another to be queued,
-    // its job numbered, the queued jobs dropped for a load, its job started on the pool thread.
+    // its job numbered, the queued jobs dropped for a load, its job started on the pool thread,
+    // and, once the last job pending has ended, the host values held meanwhile about to apply.
     enum class LoadStep
     {
         arriving,
         waitingForRequest,
         numbered,
         dropped,
-        jobStarted
+        jobStarted,
+        applyingHeldValues
     };
     // Set before the first request, for tests only.
     void setLoadStepObserver(std::function<void(LoadStep, juce::uint64 job)> observer)

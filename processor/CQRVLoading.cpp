@@ -99,14 +99,17 @@ void CQRV::finishRebuild(juce::uint64 job)
 
 void CQRV::noteJobFinished(juce::uint64 job)
 {
-    {
-        std::lock_guard<std::mutex> lock(requestLock);
-        if (jobsFinished < job)
-            jobsFinished = job;
-    }
-    // A value that arrived after the held ones were applied, and still saw this job pending.
+    std::lock_guard<std::mutex> lock(requestLock);
+    if (jobsFinished < job)
+        jobsFinished = job;
+    // A value that arrived after the held ones were applied, and still saw this job pending. Looked
+    // for and applied under the lock, as finishRebuild does: a job queued in between would hold
+    // the values sent with it for its own instrument, and they would land on this one instead.
     if (!hasPendingJobs())
+    {
+        noteLoadStep(LoadStep::applyingHeldValues, job);
         applyHeldHostValues();
+    }
 }
 
 void CQRV::loadInstrument(int index, juce::String path, juce::MemoryBlock state, bool restore,

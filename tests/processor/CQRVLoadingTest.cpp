@@ -813,6 +813,45 @@ TEST_F(CQRVLoadingThreads, HostValuesHeldDuringALoadAreInPlaceBeforeAudioResumes
     }
 }
 
+// The last pending load ends and looks for the values held while it ran just as the host asks for
+// another program and sends values with it: they are the new program's, not the one that ended.
+TEST_F(CQRVLoadingThreads, ValuesSentWithAProgramAskedForAsALoadEndsReachTheNewProgram)
+{
+    auto processorHandle = makeProcessor();
+    CQRV& processor = *processorHandle;
+    std::atomic<bool> armed{false};
+    std::atomic<bool> reached{false};
+    std::atomic<bool> sent{false};
+    processor.setLoadStepObserver(
+        [&](CQRV::LoadStep step, juce::uint64)
+        {
+            if (step != CQRV::LoadStep::applyingHeldValues || !armed.exchange(false))
+                return;
+            reached = true;
+            // Held until the request below is made, or for as long as it must wait for this.
+            const auto end = juce::Time::getMillisecondCounter() + 1000;
+            while (!sent.load() && juce::Time::getMillisecondCounter() < end)
+                juce::Thread::sleep(1);
+        });
+    processor.setInstrumentFolder(folder.root());
+    ASSERT_TRUE(waitUntilIdle(processor));
+    armed = true;
+    processor.setCurrentProgram(1);
+    const auto limit = juce::Time::getMillisecondCounter() + 60000;
+    while (!reached.load() && juce::Time::getMillisecondCounter() < limit)
+        juce::Thread::sleep(1);
+    ASSERT_TRUE(reached.load()) << "the load of program 1 never ended";
+
+    processor.setCurrentProgram(2);
+    setHostValue(processor, "2", -25.0f);
+    setHostValue(processor, "0 100", -8.0f);
+    sent = true;
+    ASSERT_TRUE(waitUntilIdle(processor));
+    ASSERT_EQ(processor.getInstrument().getNumGroups(), 3) << "program 2 plays";
+    EXPECT_FLOAT_EQ(processor.getInstrument().params.gain, -25.0f);
+    EXPECT_FLOAT_EQ(processor.getInstrument().getGroup(0)->params.gain, -8.0f);
+}
+
 TEST_F(CQRVLoadingThreads, HostValuesNeverReachGroupsThatALoadRebuilds)
 {
     auto processorHandle = makeProcessor();
