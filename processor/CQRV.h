@@ -78,7 +78,7 @@ public:
     // The steps of a request and of its job, each seen on the thread that takes it, so that tests
     // can order them: a request arriving, before it is decided, waiting for another to be queued,
     // its job numbered, the queued jobs dropped for a load, its job started on the pool thread,
-    // and, once the last job pending has ended, the host values held meanwhile about to apply.
+    // and the last job pending ending, the host values held meanwhile about to apply.
     enum class LoadStep
     {
         arriving,

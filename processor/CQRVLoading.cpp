@@ -100,16 +100,18 @@ void CQRV::finishRebuild(juce::uint64 job)
 void CQRV::noteJobFinished(juce::uint64 job)
 {
     std::lock_guard<std::mutex> lock(requestLock);
-    if (jobsFinished < job)
+    // Told once or twice (an open editor hears of the end first); the step is seen before the end
+    // shows, so that an observer set once the jobs are seen to have ended is never read after.
+    const bool ends = jobsFinished < job;
+    if (ends && job == jobsQueued)
+        noteLoadStep(LoadStep::applyingHeldValues, job);
+    if (ends)
         jobsFinished = job;
     // A value that arrived after the held ones were applied, and still saw this job pending. Looked
     // for and applied under the lock, as finishRebuild does: a job queued in between would hold
     // the values sent with it for its own instrument, and they would land on this one instead.
     if (!hasPendingJobs())
-    {
-        noteLoadStep(LoadStep::applyingHeldValues, job);
         applyHeldHostValues();
-    }
 }
 
 void CQRV::loadInstrument(int index, juce::String path, juce::MemoryBlock state, bool restore,
